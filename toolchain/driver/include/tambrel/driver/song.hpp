@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the MML compiler hands the sound driver: every channel's events,
+// already placed on whole frames, plus the tables they refer to.
+namespace tambrel::driver {
+
+enum class Voice : std::uint8_t { Pulse1, Pulse2, Triangle, Noise, Dpcm };
+inline constexpr std::size_t kVoiceCount = 5;
+
+// An exact number of frames, num / den with den > 0.
+struct FrameTime {
+  std::uint64_t num = 0;
+  std::uint64_t den = 1;
+};
+
+struct Envelope {
+  std::vector<std::uint8_t> levels;       // one volume, 0 to 15, a frame from the note's start
+  std::optional<std::size_t> loopIndex;   // where it goes on from after its end; none: the last level holds
+};
+
+struct Sample {
+  std::vector<std::uint8_t> bytes;  // raw DMC bytes, 16n + 1 of them, at most 4081
+  std::uint8_t rate = 15;           // DMC rate index, 0 to 15
+};
+
+struct Event {
+  enum class Kind : std::uint8_t { Note, Rest };
+  Kind kind = Kind::Rest;
+  std::uint32_t frames = 1;      // from this event's start to the next one's, at least 1
+  std::uint32_t gateFrames = 0;  // a note sounds this many frames (1 to frames), then is silent
+  std::uint16_t pitch = 0;       // pulse, triangle: timer period; noise: period index; DPCM: sample number
+  std::uint8_t tone = 0;         // pulse: duty 0 to 3; noise: mode 0 or 1
+  std::uint8_t volume = 15;      // constant volume 0 to 15, used when no envelope is named
+  std::optional<std::uint8_t> envelope;  // envelope number
+  bool slur = false;             // no new attack: the envelope goes on and the phase is kept
+};
+
+struct Loop {
+  std::size_t firstEvent = 0;  // the event that every pass after the first starts from
+  FrameTime start;             // exact time at which the first pass starts
+  FrameTime passLength;        // exact length of one pass; later passes start at round(start + k * passLength)
+};
+
+struct Track {
+  std::vector<Event> events;  // the first pass, from the song's start to the channel's end
+  std::optional<Loop> loop;   // none: silence after the last event
+};
+
+struct Song {
+  std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
+  std::array<Track, kVoiceCount> tracks;
+  std::map<int, Envelope> envelopes;  // by envelope number, 0 to 63
+  std::map<int, Sample> samples;      // by sample number, 0 to 63
+};
+
+}  // namespace tambrel::driver
