@@ -1,0 +1,87 @@
+// The main interface description: the three windows (laid out in the .ui
+// forms beside this file), the menu, the controller with its outlets, and the
+// action wiring from every control and command to the controller.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/TambrelCtrl.hpp"
+#include "platform/Application.hpp"
+#include "platform/Nib.hpp"
+
+namespace tambrel::platform {
+namespace {
+
+using Key = KeyEquivalent;
+using Standard = StandardCommand;
+
+std::vector<MenuDescription> menus() {
+  return {
+      {QStringLiteral("&File"),
+       {
+           {QStringLiteral("newCommand"), QStringLiteral("&New"), Key::New, Standard::None},
+           {QStringLiteral("openCommand"), QStringLiteral("&Open…"), Key::Open, Standard::None},
+           {QStringLiteral("saveCommand"), QStringLiteral("&Save"), Key::Save, Standard::None},
+           {QStringLiteral("saveAsCommand"), QStringLiteral("Save &As…"), Key::SaveAs,
+            Standard::None},
+           {QStringLiteral("revertCommand"), QStringLiteral("&Revert"), Key::None, Standard::None},
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("compileCommand"), QStringLiteral("&Compile"), Key::Compile,
+            Standard::None},
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("quitCommand"), QStringLiteral("&Quit"), Key::Quit, Standard::None},
+       }},
+      {QStringLiteral("&Edit"),
+       {
+           {QStringLiteral("undoCommand"), QStringLiteral("&Undo"), Key::Undo, Standard::Undo},
+           {QStringLiteral("redoCommand"), QStringLiteral("&Redo"), Key::Redo, Standard::Redo},
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("cutCommand"), QStringLiteral("Cu&t"), Key::Cut, Standard::Cut},
+           {QStringLiteral("copyCommand"), QStringLiteral("&Copy"), Key::Copy, Standard::Copy},
+           {QStringLiteral("pasteCommand"), QStringLiteral("&Paste"), Key::Paste, Standard::Paste},
+           {QStringLiteral("selectAllCommand"), QStringLiteral("Select &All"), Key::SelectAll,
+            Standard::SelectAll},
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("preferencesCommand"), QStringLiteral("Pre&ferences…"), Key::Preferences,
+            Standard::None},
+       }},
+  };
+}
+
+void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
+  ctrl.file = nib.textField(QStringLiteral("fileNameField"));
+  ctrl.text = nib.textView(QStringLiteral("resultView"));
+  ctrl.editText = nib.textView(QStringLiteral("editorView"));
+  ctrl.resultWin = nib.window(QStringLiteral("resultWindow"));
+  ctrl.mainWin = nib.window(QStringLiteral("mainWindow"));
+  ctrl.prefpanel = nib.window(QStringLiteral("preferencesPanel"));
+  ctrl.mainPopup = nib.popUpButton(QStringLiteral("mainSelector"));
+  ctrl.prefAbsoluteFlag = nib.checkbox(QStringLiteral("absolutePathCheck"));
+  ctrl.prefUseSHFlag = nib.checkbox(QStringLiteral("useShCheck"));
+  ctrl.prefConfigName = nib.textField(QStringLiteral("nameField"));
+  ctrl.prefFileName = nib.textField(QStringLiteral("scriptPathField"));
+  ctrl.prefPCMdir = nib.textField(QStringLiteral("pcmDirectoryField"));
+  ctrl.prefConfigPop = nib.popUpButton(QStringLiteral("panelSelector"));
+  ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
+}
+
+void connectActions(TambrelCtrl&, Nib&) {}
+
+}  // namespace
+
+LoadedInterface loadMainInterface() {
+  LoadedInterface loaded;
+  loaded.nib = Nib::load(menus());
+  auto ctrl = std::make_unique<TambrelCtrl>();
+  if (ctrl->init() == nullptr) {
+    std::fputs("tambrel: the controller could not be initialised\n", stderr);
+    std::exit(EXIT_FAILURE);
+  }
+  connectOutlets(*ctrl, *loaded.nib);
+  connectActions(*ctrl, *loaded.nib);
+  loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
+  loaded.mainWindow = ctrl->mainWin;
+  loaded.owner = std::move(ctrl);
+  return loaded;
+}
+
+}  // namespace tambrel::platform

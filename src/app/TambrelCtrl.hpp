@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "compile/ConfigDict.hpp"
+#include "platform/Controls.hpp"
+#include "platform/NSObject.hpp"
+#include "platform/PopUpButton.hpp"
+#include "platform/TextView.hpp"
+#include "platform/Window.hpp"
+
+namespace tambrel {
+
+using platform::Sender;
+
+// The one controller: every operation of the program is reached through it.
+// Its operations live in the folder of the subsystem that owns them:
+// app/ (start-up, shut-down), document/ (the source file and its commands),
+// compile/ (configurations, the main selector, the compile run) and prefs/
+// (the configuration editor panel). The shared state is file-level, in
+// app/SharedState.hpp.
+class TambrelCtrl : public platform::NSObject {
+ public:
+  // The controller, initialised, or none when the root initialisation fails.
+  TambrelCtrl* init();
+
+  // Outlets: set by the interface description before awakeFromNib, never changed.
+  platform::TextField file;             // the file-name field
+  platform::TextView text;              // the result view
+  platform::TextView editText;          // the editor view
+  platform::Window resultWin;           // the result window
+  platform::Window mainWin;             // the main window
+  platform::Window prefpanel;           // the preferences panel
+  platform::PopUpButton mainPopup;      // the main selector
+  platform::Checkbox prefAbsoluteFlag;  // the absolute-path checkbox
+  platform::Checkbox prefUseSHFlag;     // the use-sh checkbox
+  platform::TextField prefConfigName;   // the name field
+  platform::TextField prefFileName;     // the script path field
+  platform::TextField prefPCMdir;       // the PCM directory field
+  platform::PopUpButton prefConfigPop;  // the panel selector
+  platform::Checkbox prefReloadCheck;   // the reload checkbox
+
+  // Start-up and shut-down (app/).
+  void awakeFromNib() override;
+
+  // Configurations and the main selector (compile/).
+  void createMainPop();
+  std::optional<ConfigDict> getDictByPopup();
+};
+
+}  // namespace tambrel

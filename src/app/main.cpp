@@ -1,0 +1,3 @@
+#include "platform/Application.hpp"
+
+int main(int argc, char** argv) { return tambrel::platform::NSApplicationMain(argc, argv); }

@@ -1,0 +1,44 @@
+#include "platform/Application.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "platform/Nib.hpp"
+
+namespace tambrel::platform {
+namespace {
+
+bool terminating = false;
+Window mainWindow;
+
+}  // namespace
+
+void Application::terminate(Sender) {
+  if (terminating) return;
+  terminating = true;
+  // Closing runs the delegate's windowWillClose before the loop ends. Inside the
+  // window's own close event this is a no-op and that event completes the close.
+  if (mainWindow && mainWindow.isVisible()) mainWindow.performClose();
+  QCoreApplication::quit();
+}
+
+bool Application::isTerminating() { return terminating; }
+
+void Application::setMainWindow(Window window) { mainWindow = window; }
+
+void Application::resetTerminationForTesting() { terminating = false; }
+
+int NSApplicationMain(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Tambrel");
+  QApplication::setOrganizationName("Tambrel");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  LoadedInterface interface = loadMainInterface();
+  Application::setMainWindow(interface.mainWindow);
+  interface.owner->awakeFromNib();
+  interface.mainWindow.makeKeyAndOrderFront();
+  return QApplication::exec();
+}
+
+}  // namespace tambrel::platform

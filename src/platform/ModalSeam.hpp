@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+
+namespace tambrel::platform {
+
+// The one place where a person's answers to modal questions come from.
+// In the program the real dialogs ask; a test announces each answer it will
+// give beforehand, and a modal that nobody announced fails the test.
+enum class ModalKind { Alert, OpenPanel, SavePanel };
+
+// What a modal showed and what the person answered.
+struct ModalExchange {
+  ModalKind kind = ModalKind::Alert;
+  // Shown: an alert's message, informative text and buttons; a save panel's
+  // directory and proposed name.
+  QString message, informative, defaultButton, alternateButton, otherButton;
+  QString directory, proposedName;
+  // Answered: an alert's 1, 0 or -1; a panel's 1 when a file was chosen, 0 otherwise.
+  int result = 0;
+  QString filename;  // a panel's chosen full path
+};
+
+class ModalSeam {
+ public:
+  // From now on modals take announced answers instead of asking a person.
+  static void scriptAnswers();
+  // The next modal of this kind answers so.
+  static void announce(ModalKind kind, int result, const QString& filename = QString());
+  // Whether every announced answer has been taken.
+  static bool allAnswered();
+  // The modals run since scripting began, with what they showed.
+  static const std::deque<ModalExchange>& history();
+  static void clearHistory();
+
+  // Runs a modal: through the real dialog, or from the announced answers.
+  // An unannounced modal in a scripted run ends the process with a message.
+  static ModalExchange run(ModalExchange shown);
+};
+
+}  // namespace tambrel::platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Controls.hpp"
+#include "platform/NSObject.hpp"
+#include "platform/PopUpButton.hpp"
+#include "platform/TextView.hpp"
+#include "platform/Window.hpp"
+
+namespace tambrel::platform {
+
+// The key that sends a menu command.
+enum class KeyEquivalent {
+  None,
+  New,
+  Open,
+  Save,
+  SaveAs,
+  Quit,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  Preferences,
+  Compile
+};
+
+// Menu commands that act on whichever text has the keyboard focus, as every
+// desktop program's Edit menu does; they need no action of their own.
+enum class StandardCommand { None, Undo, Redo, Cut, Copy, Paste, SelectAll };
+
+struct MenuCommandDescription {
+  QString name;  // the name by which an action is connected to the command
+  QString title;
+  KeyEquivalent key = KeyEquivalent::None;
+  StandardCommand standard = StandardCommand::None;
+};
+
+struct MenuDescription {
+  QString title;
+  std::vector<MenuCommandDescription> commands;
+};
+
+// The loaded interface: the main window (mainWindow), the result window
+// (resultWindow), the preferences panel (preferencesPanel) and the menu bar.
+// It owns them; everything it hands out is a non-owning handle. Each lookup
+// by name must find its object: a missing one is a broken interface
+// description and ends the program.
+class Nib {
+ public:
+  static std::unique_ptr<Nib> load(const std::vector<MenuDescription>& menus);
+  ~Nib();
+  Nib(const Nib&) = delete;
+  Nib& operator=(const Nib&) = delete;
+
+  Window window(const QString& name) const;
+  TextView textView(const QString& name) const;
+  TextField textField(const QString& name) const;
+  Checkbox checkbox(const QString& name) const;
+  PopUpButton popUpButton(const QString& name) const;
+
+  // Makes the named button, pop-up button (when the user picks an item) or
+  // menu command send action, with the control as the sender.
+  void connectAction(const QString& name, std::function<void(Sender)> action);
+  // The control that has the keyboard focus when its window first shows.
+  void setInitialFirstResponder(const QString& controlName);
+
+ private:
+  struct Windows;
+  explicit Nib(std::unique_ptr<Windows> windows);
+  std::unique_ptr<Windows> windows_;
+};
+
+}  // namespace tambrel::platform

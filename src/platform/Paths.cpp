@@ -1,0 +1,58 @@
+#include "platform/Paths.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace tambrel::platform {
+namespace {
+
+QString& bundleOverride() {
+  static QString path;
+  return path;
+}
+
+// Drops trailing separators, keeping a lone "/".
+QString withoutTrailingSeparators(const QString& path) {
+  qsizetype end = path.size();
+  while (end > 1 && path[end - 1] == QLatin1Char('/')) --end;
+  return path.left(end);
+}
+
+}  // namespace
+
+QString NSHomeDirectory() { return withoutTrailingSeparators(QDir::homePath()); }
+
+QString lastPathComponent(const QString& path) {
+  const QString trimmed = withoutTrailingSeparators(path);
+  if (trimmed == QLatin1String("/")) return trimmed;
+  return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString stringByDeletingLastPathComponent(const QString& path) {
+  const QString trimmed = withoutTrailingSeparators(path);
+  const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return QString();
+  if (slash == 0) return QStringLiteral("/");
+  return withoutTrailingSeparators(trimmed.left(slash));
+}
+
+QString stringByAppendingPathComponent(const QString& path, const QString& component) {
+  const QString base = withoutTrailingSeparators(path);
+  if (base.isEmpty()) return component;
+  if (base == QLatin1String("/")) return base + component;
+  return base + QLatin1Char('/') + component;
+}
+
+Bundle Bundle::mainBundle() {
+  if (!bundleOverride().isEmpty()) return Bundle(bundleOverride());
+  // The program is <bundle>/Contents/bin/tambrel; its own resolved location is the
+  // only reliable start, whatever the current directory or a link's path.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  return Bundle(stringByDeletingLastPathComponent(stringByDeletingLastPathComponent(programDir)));
+}
+
+void Bundle::setMainBundlePathForTesting(const QString& path) {
+  bundleOverride() = withoutTrailingSeparators(path);
+}
+
+}  // namespace tambrel::platform

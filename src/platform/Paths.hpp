@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// POSIX path strings, without a trailing separator in any result but "/".
+namespace tambrel::platform {
+
+// The user's home directory.
+QString NSHomeDirectory();
+
+// "/a/b" gives "b", "a/" gives "a", "/" gives "/", "" gives "".
+QString lastPathComponent(const QString& path);
+// "/a/b" gives "/a", "/a" and "/" give "/", "a/" and a bare "a" give "".
+QString stringByDeletingLastPathComponent(const QString& path);
+// Joins with one separator: "/a" and "b" give "/a/b", "/" and "b" give "/b", "" and "b" give "b".
+QString stringByAppendingPathComponent(const QString& path, const QString& component);
+
+// The application bundle: the folder whose Contents/bin holds the running program.
+class Bundle {
+ public:
+  static Bundle mainBundle();
+  QString bundlePath() const { return path_; }
+  // Points mainBundle at another folder, for programs that do not run from a bundle.
+  static void setMainBundlePathForTesting(const QString& path);
+
+ private:
+  explicit Bundle(QString path) : path_(std::move(path)) {}
+  QString path_;
+};
+
+}  // namespace tambrel::platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/Font.hpp"
+
+class QPlainTextEdit;
+
+namespace tambrel::platform {
+
+// The text held by a text view. Changes made through it are the program's own,
+// not the user's edits: they add no undo step and post no undo notification.
+class TextStorage {
+ public:
+  explicit TextStorage(QPlainTextEdit* edit) : edit_(edit) {}
+
+  // Replaces the whole text.
+  void setString(const QString& text);
+  // Adds text at the end. Inside an editing batch it is laid out once, at endEditing.
+  void appendString(const QString& text);
+  // Opens and closes a batch of changes; batches nest.
+  void beginEditing();
+  void endEditing();
+  // Sets the font of all the text.
+  void setFont(const Font& font);
+  // The whole text as one string.
+  QString string() const;
+
+ private:
+  QPlainTextEdit* edit_;
+};
+
+// A text view: the editor view or the result view. A non-owning handle.
+class TextView {
+ public:
+  TextView() = default;
+  explicit TextView(QPlainTextEdit* edit) : edit_(edit) {}
+
+  TextStorage textStorage() const { return TextStorage(edit_); }
+
+  QPlainTextEdit* widget() const { return edit_; }
+  explicit operator bool() const { return edit_ != nullptr; }
+
+ private:
+  QPlainTextEdit* edit_ = nullptr;
+};
+
+}  // namespace tambrel::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tambrel::platform {
+
+struct WindowDelegate;
+
+// A top-level window: the main window, the result window or the preferences panel.
+// A non-owning handle; the interface description owns the window.
+class Window {
+ public:
+  Window() = default;
+  explicit Window(QWidget* widget) : widget_(widget) {}
+
+  // Shows the window in front of the others and gives it the keyboard focus.
+  void makeKeyAndOrderFront();
+  // Hides the window without closing it.
+  void orderOut();
+  // Shows or clears the unsaved-changes mark in the title.
+  void setDocumentEdited(bool edited);
+  bool isDocumentEdited() const;
+  bool isVisible() const;
+  QString title() const;
+  // Asks the window to close, as the window manager's close button does.
+  void performClose();
+  // Makes delegate the one that decides on and hears of this window's closing.
+  void setDelegate(const WindowDelegate& delegate);
+
+  QWidget* widget() const { return widget_; }
+  explicit operator bool() const { return widget_ != nullptr; }
+
+ private:
+  QWidget* widget_ = nullptr;
+};
+
+}  // namespace tambrel::platform
