@@ -43,10 +43,46 @@ class TambrelCtrl : public platform::NSObject {
 
   // Start-up and shut-down (app/).
   void awakeFromNib() override;
+  void windowWillClose(Sender notification);
+
+  // The source file (document/).
+  void dispFilename(const std::optional<QString>& path);
+  void readTextFromFile();
+  void saveTextToFile();
+
+  // Modification tracking and the document commands (document/).
+  void changeNotif(Sender notification);
+  void undoNotif(Sender notification);
+  int shouldCloseWithSave(bool ask);
+  int saveData(bool ask);
+  bool windowShouldClose(Sender window);
+  void appShouldTerminate(Sender sender);
+  void DoNewMenu(Sender sender);
+  void DoSaveMenu(Sender sender);
+  void DoSaveAsMenu(Sender sender);
+  void DoRevertMenu(Sender sender);
+  void openBtn(Sender sender);
 
   // Configurations and the main selector (compile/).
   void createMainPop();
   std::optional<ConfigDict> getDictByPopup();
+
+  // The compile run (compile/).
+  void compileBtn(Sender sender);
+
+  // The configuration editor panel (prefs/).
+  void prefOpen(Sender sender);
+  void prefCancel(Sender sender);
+  void prefOK(Sender sender);
+  void prefAdd(Sender sender);
+  void prefEdit(Sender sender);
+  void prefDelete(Sender sender);
+  void prefPopup(Sender sender);
+  void prefFilePanel(Sender sender);
+  void prefPCMPanel(Sender sender);
+  void createPrefPop();
+  ConfigDict prefMakeDictFromValues();
+  void prefSetValuesToDisp(const ConfigDict& dict);
 };
 
 }  // namespace tambrel
