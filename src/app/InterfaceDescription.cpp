@@ -64,7 +64,21 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
 }
 
-void connectActions(TambrelCtrl&, Nib&) {}
+void connectActions(TambrelCtrl& ctrl, Nib& nib) {
+  const auto wire = [&](const char* name, void (TambrelCtrl::*action)(Sender)) {
+    nib.connectAction(QString::fromLatin1(name),
+                      [&ctrl, action](Sender sender) { (ctrl.*action)(sender); });
+  };
+  wire("preferencesCommand", &TambrelCtrl::prefOpen);
+  wire("okButton", &TambrelCtrl::prefOK);
+  wire("cancelButton", &TambrelCtrl::prefCancel);
+  wire("addButton", &TambrelCtrl::prefAdd);
+  wire("editButton", &TambrelCtrl::prefEdit);
+  wire("deleteButton", &TambrelCtrl::prefDelete);
+  wire("panelSelector", &TambrelCtrl::prefPopup);
+  wire("scriptBrowseButton", &TambrelCtrl::prefFilePanel);
+  wire("pcmBrowseButton", &TambrelCtrl::prefPCMPanel);
+}
 
 }  // namespace
 
