@@ -2,7 +2,6 @@
 #include <sndfile.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,17 +32,6 @@ bool sameAsLibrary(const fs::path& sound, const fs::path& sample) {
          contentOf(sample) == std::string(result.sample->bytes.begin(), result.sample->bytes.end());
 }
 
-// The compile job's environment: PCM_INCLUDE and nothing else. The sanitizer
-// runtime's own settings are passed on so a sanitized dmcconv behaves as in the other tests.
-std::vector<std::string> bareEnvironment(const std::string& pcmInclude) {
-  std::vector<std::string> environment{"PCM_INCLUDE=" + pcmInclude};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name))
-      environment.push_back(std::string(name) + "=" + value);
-  }
-  return environment;
-}
-
 // A copy of the built bundle's dmcconv folder under an awkward path, a song
 // folder and a separate PCM folder, each holding sounds with awkward names.
 class DmcconvScript : public testing::Test {
@@ -67,11 +55,12 @@ class DmcconvScript : public testing::Test {
     test::writeSoundFile(file, {"", format, ""}, 44100, 0.1, {hit});
   }
 
-  // Runs the script as the program does: /bin/sh -c "sh 'SCRIPT' 'SONG'".
+  // Runs the script as the compile job does: /bin/sh -c "sh 'SCRIPT' 'SONG'",
+  // with PCM_INCLUDE as the whole environment.
   test::ProcessResult runScript(const std::string& pcmInclude) const {
     const std::string command =
         "sh " + test::shellQuoted(script_.string()) + " " + test::shellQuoted(song().string());
-    return test::runProcess({"/bin/sh", "-c", command}, bareEnvironment(pcmInclude), "/");
+    return test::runProcess({"/bin/sh", "-c", command}, {"PCM_INCLUDE=" + pcmInclude}, "/");
   }
 
   const fs::path& root() const { return directory_.path(); }
