@@ -22,6 +22,16 @@ namespace {
 using test::Signal;
 using test::SoundFormat;
 
+}  // namespace
+}  // namespace tambrel::dmc
+
+namespace tambrel::dmc::test {
+void PrintTo(const SoundFormat& format, std::ostream* out) { *out << format.name; }
+}  // namespace tambrel::dmc::test
+
+namespace tambrel::dmc {
+namespace {
+
 constexpr double kToneHz = 440;
 constexpr double kToneAmplitude = 0.25;
 
@@ -110,6 +120,8 @@ struct CutCase {
   const char* kept;
 };
 
+void PrintTo(const CutCase& row, std::ostream* out) { *out << row.name; }
+
 class ConverterCut : public testing::TestWithParam<CutCase> {};
 
 TEST_P(ConverterCut, KeepsTheStartInTheLongestSampleAndSaysHowMuch) {
@@ -141,6 +153,8 @@ struct UnreadableCase {
   void (*make)(const std::filesystem::path& file);
   const char* reason;
 };
+
+void PrintTo(const UnreadableCase& row, std::ostream* out) { *out << row.name; }
 
 void writeText(const std::filesystem::path& file, const char* text) {
   std::ofstream(file, std::ios::binary) << text;

@@ -51,6 +51,9 @@ struct CommandCase {
   std::set<std::string> filesAfter;  // everything in the folder afterwards
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const CommandCase& row, std::ostream* out) { *out << row.name; }
+
 // Every row starts from the same folder: two drum hits, a long tone, a file
 // that is not sound, an old sample it must not damage, and a sound named like an option.
 class DmcconvCommand : public testing::TestWithParam<CommandCase> {
@@ -137,6 +140,12 @@ const CommandCase kCommandCases[] = {
      {"-x\\.wav -> -x\\.dmc" + kLine15},
      {},
      startPlus({"-x.dmc"})},
+    {"AnOutputOverTheSoundIsRefused",
+     {"-o", "./kick.wav", "kick.wav"},
+     1,
+     {},
+     {"dmcconv: kick\\.wav: the sample would overwrite the sound file"},
+     kStart},
     {"HelpExplainsTheCommand",
      {"--help"},
      0,

@@ -57,10 +57,12 @@ class DmcconvScript : public testing::Test {
 
   // Runs the script as the compile job does: /bin/sh -c "sh 'SCRIPT' 'SONG'",
   // with PCM_INCLUDE as the whole environment.
-  test::ProcessResult runScript(const std::string& pcmInclude) const {
+  test::ProcessResult runScript(const std::string& pcmInclude,
+                                const fs::path& workingDirectory = "/") const {
     const std::string command =
         "sh " + test::shellQuoted(script_.string()) + " " + test::shellQuoted(song().string());
-    return test::runProcess({"/bin/sh", "-c", command}, {"PCM_INCLUDE=" + pcmInclude}, "/");
+    return test::runProcess({"/bin/sh", "-c", command}, {"PCM_INCLUDE=" + pcmInclude},
+                            workingDirectory);
   }
 
   const fs::path& root() const { return directory_.path(); }
@@ -101,6 +103,14 @@ TEST_F(DmcconvScript, PcmIncludeNamesTheFolderToConvert) {
   EXPECT_TRUE(sameAsLibrary(pcmFolder() / "hat.flac", pcmFolder() / "hat.dmc"));
   EXPECT_TRUE(sameAsLibrary(pcmFolder() / "tom $(x).AIFF", pcmFolder() / "tom $(x).dmc"));
   EXPECT_FALSE(fs::exists(songFolder() / "beside the song.dmc"));
+}
+
+TEST_F(DmcconvScript, ARelativePcmFolderStartingWithADashIsNotTakenForAnOption) {
+  addSound(pcmFolder() / "kick.wav");
+  const auto result = runScript(pcmFolder().filename().string(), root());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(test::linesOf(result.out).size(), 1u) << result.out;
+  EXPECT_TRUE(sameAsLibrary(pcmFolder() / "kick.wav", pcmFolder() / "kick.dmc"));
 }
 
 TEST_F(DmcconvScript, ABadFileGetsOneErrorLineAndTheOthersAreConverted) {

@@ -74,6 +74,8 @@ struct PaddingCase {
   std::size_t bytes;
 };
 
+void PrintTo(const PaddingCase& row, std::ostream* out) { *out << row.name; }
+
 class DeltaEncoderPadding : public testing::TestWithParam<PaddingCase> {};
 
 TEST_P(DeltaEncoderPadding, PadsWith55ToSixteenNPlusOneBytes) {

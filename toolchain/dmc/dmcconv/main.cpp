@@ -54,7 +54,7 @@ std::optional<int> parseRate(std::string_view text) {
 
 // Converts one file and says how it went; true when it was written.
 bool convertOne(const std::filesystem::path& sound, const std::filesystem::path& output, int rate) {
-  if (std::filesystem::path(output).lexically_normal() == sound.lexically_normal()) {
+  if (output.lexically_normal() == sound.lexically_normal()) {
     std::fprintf(stderr, "dmcconv: %s: the sample would overwrite the sound file\n", sound.c_str());
     return false;
   }
