@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         if (++i == argc) return usageError("-o needs a file name");
         value = argv[i];
       }
+      if (value.empty()) return usageError("-o needs a file name");
       options.output = std::filesystem::path(value);
     } else {
       return usageError("unknown option '" + std::string(argument) + "'");
