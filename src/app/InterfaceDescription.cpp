@@ -7,6 +7,7 @@
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
+#include "platform/WindowDelegate.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -64,7 +65,22 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
 }
 
-void connectActions(TambrelCtrl&, Nib&) {}
+void connectActions(TambrelCtrl& ctrl, Nib& nib) {
+  const auto send = [&ctrl](void (TambrelCtrl::*action)(Sender)) {
+    return [&ctrl, action](Sender sender) { (ctrl.*action)(sender); };
+  };
+  nib.connectAction(QStringLiteral("newCommand"), send(&TambrelCtrl::DoNewMenu));
+  nib.connectAction(QStringLiteral("openCommand"), send(&TambrelCtrl::openBtn));
+  nib.connectAction(QStringLiteral("openButton"), send(&TambrelCtrl::openBtn));
+  nib.connectAction(QStringLiteral("saveCommand"), send(&TambrelCtrl::DoSaveMenu));
+  nib.connectAction(QStringLiteral("saveAsCommand"), send(&TambrelCtrl::DoSaveAsMenu));
+  nib.connectAction(QStringLiteral("revertCommand"), send(&TambrelCtrl::DoRevertMenu));
+  nib.connectAction(QStringLiteral("quitCommand"), send(&TambrelCtrl::appShouldTerminate));
+
+  WindowDelegate delegate;
+  delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  ctrl.mainWin.setDelegate(delegate);
+}
 
 }  // namespace
 
