@@ -14,7 +14,8 @@ namespace {
 // Windows' Shift JIS, the one that Japanese MML files are written in.
 constexpr const char* shiftJisName = "windows-31j";
 
-constexpr auto exactly = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+constexpr auto exactly =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 std::optional<QByteArray> encodeExactly(QStringEncoder encoder, QStringDecoder decoder,
                                         const QString& text) {

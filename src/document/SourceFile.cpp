@@ -30,8 +30,8 @@ QByteArray readChunks(std::FILE* stream) {
 }
 
 void showSaveFailure(const QString& path, const QString& reason) {
-  const QString message = QStringLiteral("Could not save \"%1\": %2")
-                              .arg(platform::lastPathComponent(path), reason);
+  const QString message =
+      QStringLiteral("Could not save \"%1\": %2").arg(platform::lastPathComponent(path), reason);
   platform::Alert::alertWithMessageText(message, QStringLiteral("OK"), QString(), QString(), path)
       .runModal();
 }

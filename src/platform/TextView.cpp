@@ -1,11 +1,11 @@
 #include "platform/TextView.hpp"
 
 #include <QHash>
-#include <algorithm>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <vector>
 
 #include "platform/UndoReporter.hpp"

@@ -7,16 +7,22 @@
 
 namespace tambrel::platform {
 
+namespace {
+
+// Found by name: the class has no meta-object of its own to be found by.
+const QString reporterName = QStringLiteral("tambrel-undo-reporter");
+
+}  // namespace
+
 UndoReporter& UndoReporter::of(QPlainTextEdit* edit) {
-  QTextDocument* document = edit->document();
-  if (auto* found = document->findChild<UndoReporter*>(QString(), Qt::FindDirectChildrenOnly)) {
-    return *found;
-  }
+  QObject* found = edit->document()->findChild<QObject*>(reporterName, Qt::FindDirectChildrenOnly);
+  if (found != nullptr) return *static_cast<UndoReporter*>(found);
   return *new UndoReporter(edit);
 }
 
 UndoReporter::UndoReporter(QPlainTextEdit* edit)
     : QObject(edit->document()), edit_(edit), steps_(edit->document()->availableUndoSteps()) {
+  setObjectName(reporterName);
   QTextDocument* document = edit->document();
   // A new step is signalled as such; an undo or a redo only changes the
   // contents. Either way the step count tells what happened.
@@ -30,7 +36,8 @@ void UndoReporter::followHistory() {
   if (programChanges_ > 0) return;
   const int now = availableSteps();
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  for (; steps_ > now; --steps_) center.postNotification(NSUndoManagerDidUndoChangeNotification, edit_);
+  for (; steps_ > now; --steps_)
+    center.postNotification(NSUndoManagerDidUndoChangeNotification, edit_);
   for (; steps_ < now; ++steps_) {
     center.postNotification(NSUndoManagerWillCloseUndoGroupNotification, edit_);
   }
