@@ -1,9 +1,6 @@
 // The built program itself, run on a virtual X display and closed the way a
 // window manager closes a window: it restores and stores its settings, and a
 // kill at any moment of its end never leaves a half-written settings.json.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+
+#include "VirtualDisplay.hpp"
 
 namespace {
 
@@ -44,9 +43,7 @@ QJsonObject record(int n) {
 class ProgramRunTest : public QObject {
   Q_OBJECT
 
-  QProcess server_;
-  QByteArray display_;
-  Display* x_ = nullptr;
+  VirtualDisplay display_;
   QTemporaryDir home_;
   QString settingsPath_;
   QString song_;
@@ -58,7 +55,7 @@ class ProgramRunTest : public QObject {
   void launch(QProcess& run) {
     QProcessEnvironment environment;
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("DISPLAY", display_);
+    environment.insert("DISPLAY", display_.name());
     environment.insert("HOME", home_.path());
     environment.insert("XDG_CONFIG_HOME", home_.filePath(".config"));
     environment.insert("XDG_RUNTIME_DIR", home_.path());
@@ -66,53 +63,6 @@ class ProgramRunTest : public QObject {
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     run.start(program(), {});
     QVERIFY2(run.waitForStarted(), qPrintable(run.errorString()));
-  }
-
-  // The program's shown window, once it is on the screen.
-  Window mainWindowOf(qint64 pid) {
-    const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", False);
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned int count = 0;
-      XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count);
-      Window found = 0;
-      for (unsigned int i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x_, children[i], &attributes) ||
-            attributes.map_state != IsViewable) {
-          continue;
-        }
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data) {
-          if (items == 1 && *reinterpret_cast<unsigned long*>(data) == quint64(pid)) {
-            found = children[i];
-          }
-          XFree(data);
-        }
-      }
-      if (children) XFree(children);
-      if (found) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-  }
-
-  // What a window manager sends when the user clicks the window's close button.
-  void closeAsTheWindowManagerDoes(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x_, window, False, NoEventMask, &event);
-    XFlush(x_);
   }
 
   QByteArray seed(int records) {
@@ -132,34 +82,17 @@ class ProgramRunTest : public QObject {
     settingsPath_ = home_.filePath(".config/Tambrel/settings.json");
     song_ = home_.filePath("song.mml");
     writeFile(song_, "t120 o4 cdefg\n");
-    // A display of its own: Xvfb picks a free number and prints it.
-    server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    QVERIFY2(server_.waitForStarted(), "Xvfb does not start");
-    while (!server_.canReadLine()) QVERIFY(server_.waitForReadyRead());
-    display_ = ":" + server_.readLine().trimmed();
-    x_ = XOpenDisplay(display_.constData());
-    QVERIFY2(x_, display_.constData());
+    QVERIFY2(display_.start(), "Xvfb does not start");
   }
 
-  void cleanupTestCase() {
-    if (x_) XCloseDisplay(x_);
-    server_.terminate();
-    server_.waitForFinished();
-  }
-
-  void init() {
-    QFile::remove(settingsPath_ + ".bad");
-    QFile::remove(settingsPath_);
-  }
+  void init() { QDir(home_.filePath(".config")).removeRecursively(); }
 
   void aRunRestoresItsSettingsAndStoresThemAgainAsItEnds() {
     const QByteArray stored = seed(3);
     writeFile(settingsPath_, stored);
     QProcess run;
     launch(run);
-    const Window window = mainWindowOf(run.processId());
-    QVERIFY2(window, "the main window does not show");
-    closeAsTheWindowManagerDoes(window);
+    QVERIFY2(display_.closeWindowOf(run.processId()), "the main window does not show");
     QVERIFY(run.waitForFinished());
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 0);
@@ -168,6 +101,15 @@ class ProgramRunTest : public QObject {
     const QByteArray written = contents(settingsPath_);
     QVERIFY(written != stored);
     QCOMPARE(QJsonDocument::fromJson(written).object(), QJsonDocument::fromJson(stored).object());
+  }
+
+  void aFirstRunThatOpensNothingWritesNothing() {
+    QProcess run;
+    launch(run);
+    QVERIFY2(display_.closeWindowOf(run.processId()), "the main window does not show");
+    QVERIFY(run.waitForFinished());
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(QFileInfo(settingsPath_).absolutePath()));
   }
 
   void aKillWhileItEndsLeavesTheOldFileOrTheNewOne() {
@@ -182,10 +124,8 @@ class ProgramRunTest : public QObject {
       writeFile(settingsPath_, stored);
       QProcess run;
       launch(run);
-      const Window window = mainWindowOf(run.processId());
-      QVERIFY2(window, "the main window does not show");
+      QVERIFY2(display_.closeWindowOf(run.processId()), "the main window does not show");
       const auto closed = std::chrono::steady_clock::now();
-      closeAsTheWindowManagerDoes(window);
       if (round == 0) {
         QVERIFY(run.waitForFinished());
         wholeEnd = std::chrono::duration_cast<std::chrono::microseconds>(
