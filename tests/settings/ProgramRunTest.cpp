@@ -53,7 +53,9 @@ class ProgramRunTest : public QObject {
   }
 
   void launch(QProcess& run) {
-    QProcessEnvironment environment;
+    // The test's own environment (the sanitizers' options among it), with a
+    // home and a display of the test's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", display_.name());
     environment.insert("HOME", home_.path());
