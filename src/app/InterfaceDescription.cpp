@@ -66,16 +66,26 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
 }
 
 void connectActions(TambrelCtrl& ctrl, Nib& nib) {
-  const auto send = [&ctrl](void (TambrelCtrl::*action)(Sender)) {
-    return [&ctrl, action](Sender sender) { (ctrl.*action)(sender); };
+  const auto wire = [&](const char* name, void (TambrelCtrl::*action)(Sender)) {
+    nib.connectAction(QString::fromLatin1(name),
+                      [&ctrl, action](Sender sender) { (ctrl.*action)(sender); });
   };
-  nib.connectAction(QStringLiteral("newCommand"), send(&TambrelCtrl::DoNewMenu));
-  nib.connectAction(QStringLiteral("openCommand"), send(&TambrelCtrl::openBtn));
-  nib.connectAction(QStringLiteral("openButton"), send(&TambrelCtrl::openBtn));
-  nib.connectAction(QStringLiteral("saveCommand"), send(&TambrelCtrl::DoSaveMenu));
-  nib.connectAction(QStringLiteral("saveAsCommand"), send(&TambrelCtrl::DoSaveAsMenu));
-  nib.connectAction(QStringLiteral("revertCommand"), send(&TambrelCtrl::DoRevertMenu));
-  nib.connectAction(QStringLiteral("quitCommand"), send(&TambrelCtrl::appShouldTerminate));
+  wire("newCommand", &TambrelCtrl::DoNewMenu);
+  wire("openCommand", &TambrelCtrl::openBtn);
+  wire("openButton", &TambrelCtrl::openBtn);
+  wire("saveCommand", &TambrelCtrl::DoSaveMenu);
+  wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
+  wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("quitCommand", &TambrelCtrl::appShouldTerminate);
+  wire("preferencesCommand", &TambrelCtrl::prefOpen);
+  wire("okButton", &TambrelCtrl::prefOK);
+  wire("cancelButton", &TambrelCtrl::prefCancel);
+  wire("addButton", &TambrelCtrl::prefAdd);
+  wire("editButton", &TambrelCtrl::prefEdit);
+  wire("deleteButton", &TambrelCtrl::prefDelete);
+  wire("panelSelector", &TambrelCtrl::prefPopup);
+  wire("scriptBrowseButton", &TambrelCtrl::prefFilePanel);
+  wire("pcmBrowseButton", &TambrelCtrl::prefPCMPanel);
 
   WindowDelegate delegate;
   delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };

@@ -90,9 +90,9 @@ void withoutUndo(QPlainTextEdit* edit, Change change) {
   });
 }
 
-// Adds text at the end, keeping every line end as it was given. The last
-// line, which has no end yet, takes the one before it, so that a new line
-// typed there ends the same way.
+// Adds text at the end, or with replace puts it in place of the whole text,
+// keeping every line end as it was given. The last line, which has no end
+// yet, takes the one before it, so that a new line typed there ends the same way.
 void insertAtEnd(QPlainTextEdit* edit, const QString& text, bool replace) {
   if (!replace && text.isEmpty()) return;
   const Lines lines = splitLines(text);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <memory>
 
@@ -272,6 +273,28 @@ class DocumentCommandsTest : public QObject {
     }
     QVERIFY(ModalSeam::history().empty());
     QVERIFY(platform::Application::isTerminating());
+    QVERIFY(!ctrl_->mainWin.isVisible());
+  }
+
+  void endingTheApplicationEndsTheEventLoop_data() { endingWithNothingToSaveAsksNothing_data(); }
+
+  void endingTheApplicationEndsTheEventLoop() {
+    QFETCH(QString, way);
+    startLoaded();
+    QTimer::singleShot(0, this, [&] {
+      if (way == QLatin1String("quit")) command(QStringLiteral("quitCommand"))->trigger();
+      if (way == QLatin1String("close")) ctrl_->mainWin.performClose();
+      if (way == QLatin1String("window manager")) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(ctrl_->mainWin.widget()->windowHandle(), &close);
+      }
+    });
+    // Only a safety net: a loop that never ended would hang the whole run.
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    connect(&safetyNet, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    safetyNet.start(60000);
+    QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!ctrl_->mainWin.isVisible());
   }
 
