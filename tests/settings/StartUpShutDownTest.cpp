@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -159,6 +160,21 @@ class StartUpShutDownTest : public QObject {
     ModalSeam::announce(ModalKind::OpenPanel, 1, song_);
     ctrl_->mainWin.widget()->findChild<QPushButton*>("openButton")->click();
     QCOMPARE(state::name_file, std::optional(song_));
+  }
+
+  // Adds a configuration as the user does, through the preferences panel.
+  void addThroughThePanel(const QVariantMap& values) {
+    QWidget* main = ctrl_->mainWin.widget();
+    main->findChild<QAction*>("preferencesCommand")->trigger();
+    QWidget* panel = ctrl_->prefpanel.widget();
+    panel->findChild<QLineEdit*>("nameField")->setText(values["PrefConfigName"].toString());
+    panel->findChild<QLineEdit*>("scriptPathField")->setText(values["PrefFileName"].toString());
+    panel->findChild<QLineEdit*>("pcmDirectoryField")->setText(values["PrefPCMDir"].toString());
+    panel->findChild<QCheckBox*>("useShCheck")->setChecked(values["PrefUseSHFlag"].toInt() != 0);
+    panel->findChild<QCheckBox*>("absolutePathCheck")
+        ->setChecked(values["PrefAbsFlag"].toInt() != 0);
+    panel->findChild<QPushButton*>("addButton")->click();
+    panel->findChild<QPushButton*>("okButton")->click();
   }
 
   void modifyTheEditor() {
@@ -443,8 +459,8 @@ class StartUpShutDownTest : public QObject {
     start();
     openSong();
     ctrl_->prefReloadCheck.widget()->click();
-    state::configs->assign(
-        {ConfigDict(record("C")), ConfigDict(record("A")), ConfigDict(record("B"))});
+    for (const char* name : {"C", "A", "B"}) addThroughThePanel(record(name));
+    QCOMPARE(ctrl_->mainPopup.numberOfItems(), 5);
     end(Ending::QuitCommand);
 
     start();
