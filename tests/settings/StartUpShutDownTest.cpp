@@ -361,7 +361,7 @@ class StartUpShutDownTest : public QObject {
                           {"reloadFlag", 1},
                           {"prefConfigs", QJsonArray::fromVariantList({record("B"), record("A")})},
                           {"windowColour", "red"}}));
-    QVERIFY(ModalSeam::history().size() == 1);  // the open panel, no alert
+    QCOMPARE(ModalSeam::history().size(), std::size_t{1});  // the open panel, no alert
   }
 
   void anEmptyListIsStoredAsAnEmptyArray() {
