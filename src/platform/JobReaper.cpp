@@ -14,9 +14,9 @@ namespace {
 
 struct Leftover {
   pid_t pid;
-  // Watched jobs are reaped only by their watcher, so that a pid reaped
-  // elsewhere and then reused by a newer job is never waited for by mistake.
-  bool watched;
+  // Watches the job's process descriptor, which becomes readable when the job
+  // ends; none when no descriptor could be had.
+  QSocketNotifier* watcher;
 };
 
 std::vector<Leftover>& pending() {
@@ -33,27 +33,33 @@ bool reapIfEnded(pid_t pid) {
   return answer == pid || answer < 0;
 }
 
-void forget(pid_t pid) {
-  std::erase_if(pending(), [pid](const Leftover& leftover) { return leftover.pid == pid; });
+// The watcher goes with its job, so that it can never wait for a newer job
+// that has been given the same pid.
+void release(const Leftover& leftover) {
+  if (leftover.watcher == nullptr) return;
+  leftover.watcher->setEnabled(false);
+  close(static_cast<int>(leftover.watcher->socket()));
+  leftover.watcher->deleteLater();
 }
 
-// The process descriptor becomes readable when the job ends.
-bool watch(pid_t pid) {
+void reapEnded() {
+  std::erase_if(pending(), [](const Leftover& leftover) {
+    if (!reapIfEnded(leftover.pid)) return false;
+    release(leftover);
+    return true;
+  });
+}
+
+QSocketNotifier* watch(pid_t pid) {
   QCoreApplication* application = QCoreApplication::instance();
-  if (application == nullptr) return false;
+  if (application == nullptr) return nullptr;
   // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
   // The descriptor closes on exec by itself.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return false;
-  auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, application);
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidfd] {
-    if (!reapIfEnded(pid)) return;
-    forget(pid);
-    notifier->setEnabled(false);
-    close(pidfd);
-    notifier->deleteLater();
-  });
-  return true;
+  if (pidfd < 0) return nullptr;
+  auto* watcher = new QSocketNotifier(pidfd, QSocketNotifier::Read, application);
+  QObject::connect(watcher, &QSocketNotifier::activated, watcher, reapEnded);
+  return watcher;
 }
 
 }  // namespace
@@ -63,13 +69,7 @@ void JobReaper::adopt(pid_t pid) {
   pending().push_back({pid, watch(pid)});
 }
 
-void JobReaper::sweep() {
-  std::vector<pid_t> ended;
-  for (const Leftover& leftover : pending()) {
-    if (!leftover.watched && reapIfEnded(leftover.pid)) ended.push_back(leftover.pid);
-  }
-  for (pid_t pid : ended) forget(pid);
-}
+void JobReaper::sweep() { reapEnded(); }
 
 int JobReaper::pendingCount() { return static_cast<int>(pending().size()); }
 

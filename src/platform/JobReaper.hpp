@@ -9,8 +9,9 @@ namespace tambrel::platform {
 // compete with Qt's own child handling): each adopted job is watched through a
 // process descriptor and reaped from the event loop as soon as it ends. Where
 // no descriptor can be had, the job is reaped by the sweep that every later
-// launch makes. Only the program's own jobs are ever waited for, never any
-// child. Called on the main thread only.
+// launch makes, which also reaps any watched job that has ended meanwhile.
+// Only the program's own jobs are ever waited for, never any other child. Called on the main thread
+// only.
 class JobReaper {
  public:
   // Takes over a job that has not been reaped yet.

@@ -1,7 +1,6 @@
 // The compile job as the system sees it: exactly what /bin/sh receives, both
 // streams collected whatever the script does, and no job left behind.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "ChildProcesses.hpp"
+#include "ProcessInspection.hpp"
 #include "platform/JobReaper.hpp"
 #include "platform/Process.hpp"
 
@@ -165,15 +164,11 @@ class ShellJobTest : public QObject {
   }
 
   void aShellThatCannotStartGivesTheSystemsReason() {
-    rlimit previous{};
-    QCOMPARE(getrlimit(RLIMIT_NOFILE, &previous), 0);
-    // No room for the pipes.
-    rlimit tight = previous;
-    tight.rlim_cur = static_cast<rlim_t>(testing::openDescriptorCount());
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    ShellJob::Launch launch =
-        ShellJob::launch(QStringLiteral(":"), QStringLiteral("PCM_INCLUDE"), QString());
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &previous), 0);
+    ShellJob::Launch launch = [] {
+      // Room for one pipe, not for the second.
+      const testing::DescriptorLimit limit(3);
+      return ShellJob::launch(QStringLiteral(":"), QStringLiteral("PCM_INCLUDE"), QString());
+    }();
     QVERIFY(!launch.job);
     QCOMPARE(launch.failureReason, QStringLiteral("Too many open files"));
   }
