@@ -7,6 +7,7 @@
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
+#include "platform/WindowDelegate.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -64,7 +65,32 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
 }
 
-void connectActions(TambrelCtrl&, Nib&) {}
+void connectActions(TambrelCtrl& ctrl, Nib& nib) {
+  const auto wire = [&](const char* name, void (TambrelCtrl::*action)(Sender)) {
+    nib.connectAction(QString::fromLatin1(name),
+                      [&ctrl, action](Sender sender) { (ctrl.*action)(sender); });
+  };
+  wire("newCommand", &TambrelCtrl::DoNewMenu);
+  wire("openCommand", &TambrelCtrl::openBtn);
+  wire("openButton", &TambrelCtrl::openBtn);
+  wire("saveCommand", &TambrelCtrl::DoSaveMenu);
+  wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
+  wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("quitCommand", &TambrelCtrl::appShouldTerminate);
+  wire("preferencesCommand", &TambrelCtrl::prefOpen);
+  wire("okButton", &TambrelCtrl::prefOK);
+  wire("cancelButton", &TambrelCtrl::prefCancel);
+  wire("addButton", &TambrelCtrl::prefAdd);
+  wire("editButton", &TambrelCtrl::prefEdit);
+  wire("deleteButton", &TambrelCtrl::prefDelete);
+  wire("panelSelector", &TambrelCtrl::prefPopup);
+  wire("scriptBrowseButton", &TambrelCtrl::prefFilePanel);
+  wire("pcmBrowseButton", &TambrelCtrl::prefPCMPanel);
+
+  WindowDelegate delegate;
+  delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  ctrl.mainWin.setDelegate(delegate);
+}
 
 }  // namespace
 
