@@ -91,6 +91,20 @@ class ShellJobTest : public QObject {
     QCOMPARE(streams.output, QByteArray("0\n1\n2\n"));
   }
 
+  void theJobStartsWithSignalsAtTheirDefaults() {
+    // Signals the program ignores stay ignored across exec unless reset: an
+    // ignored SIGTERM would make a job unstoppable.
+    const auto previousTerm = std::signal(SIGTERM, SIG_IGN);
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    const CollectedStreams streams = run(QStringLiteral("/bin/grep '^SigIgn' /proc/$$/status; :"));
+    std::signal(SIGPIPE, previousPipe);
+    std::signal(SIGTERM, previousTerm);
+    bool parsed = false;
+    const qulonglong ignored = streams.output.mid(7).trimmed().toULongLong(&parsed, 16);
+    QVERIFY2(parsed, streams.output.constData());
+    QCOMPARE(ignored & ((1ULL << (SIGTERM - 1)) | (1ULL << (SIGPIPE - 1))), 0ULL);
+  }
+
   void bothStreamsArriveWholeWhateverTheOrderAndSize_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<qsizetype>("outputSize");
