@@ -8,7 +8,7 @@
 #include "platform/BusyCursor.hpp"
 #include "platform/Font.hpp"
 #include "platform/Paths.hpp"
-#include "platform/Process.hpp"
+#include "platform/ShellJob.hpp"
 
 namespace tambrel {
 namespace {

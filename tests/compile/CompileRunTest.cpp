@@ -14,7 +14,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "ProcessInspection.hpp"
+#include "ProcessResources.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "compile/CommandText.hpp"

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <csignal>
 
-#include "ProcessInspection.hpp"
+#include "ProcessResources.hpp"
 #include "platform/JobReaper.hpp"
-#include "platform/Process.hpp"
+#include "platform/ShellJob.hpp"
 
 using namespace tambrel;
 using platform::CollectedStreams;

@@ -1,4 +1,4 @@
-#include "platform/Process.hpp"
+#include "platform/ShellJob.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
