@@ -10,8 +10,8 @@ namespace tambrel::platform {
 // process descriptor and reaped from the event loop as soon as it ends. Where
 // no descriptor can be had, the job is reaped by the sweep that every later
 // launch makes, which also reaps any watched job that has ended meanwhile.
-// Only the program's own jobs are ever waited for, never any other child. Called on the main thread
-// only.
+// Only the program's own jobs are ever waited for, never any other child.
+// Called on the main thread only.
 class JobReaper {
  public:
   // Takes over a job that has not been reaped yet.
