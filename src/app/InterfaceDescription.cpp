@@ -76,6 +76,8 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveCommand", &TambrelCtrl::DoSaveMenu);
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("compileButton", &TambrelCtrl::compileBtn);
+  wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
