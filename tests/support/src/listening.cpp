@@ -28,24 +28,57 @@ Span spanOf(const Recording& recording, Window window) {
   return {*low, *high};
 }
 
-// Sample positions, with fractions, where the waveform rises through its mid
-// level; a quarter of its span of hysteresis keeps ringing from counting twice.
-std::vector<double> risingCrossings(const Recording& recording, Window window) {
+// The mid level and a quarter of the span of the waveform around each sample
+// of a window, from the extremes over three blocks of 25 ms: gme's high-pass
+// lets the level drift, so one mid level for a whole note would not do.
+struct LocalLevels {
+  std::vector<float> mid, hysteresis;
+};
+
+LocalLevels localLevels(const Recording& recording, Window window) {
+  const std::size_t block = std::max<std::size_t>(1, std::size_t(recording.sampleRate) / 40);
+  const std::size_t blocks = (window.end - window.begin + block - 1) / block;
+  std::vector<Span> spans(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t begin = window.begin + b * block;
+    spans[b] = spanOf(recording, {begin, std::min(window.end, begin + block)});
+  }
+  LocalLevels levels;
+  levels.mid.resize(window.end - window.begin);
+  levels.hysteresis.resize(window.end - window.begin);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    Span around = spans[b];
+    for (std::size_t n = (b == 0 ? 0 : b - 1); n <= std::min(blocks - 1, b + 1); ++n) {
+      around.low = std::min(around.low, spans[n].low);
+      around.high = std::max(around.high, spans[n].high);
+    }
+    const std::size_t end = std::min(levels.mid.size(), (b + 1) * block);
+    for (std::size_t i = b * block; i < end; ++i) {
+      levels.mid[i] = around.mid();
+      levels.hysteresis[i] = (around.high - around.low) / 4;
+    }
+  }
+  return levels;
+}
+
+// Sample positions, with fractions, where the waveform rises through its
+// local mid level; hysteresis keeps ringing from counting twice.
+std::vector<double> risingCrossings(const Recording& recording, Window window,
+                                    const LocalLevels& levels) {
   std::vector<double> crossings;
   if (window.empty()) return crossings;
-  const Span span = spanOf(recording, window);
-  const float mid = span.mid();
-  const float hysteresis = (span.high - span.low) / 4;
   const auto& x = recording.samples;
-  bool high = x[window.begin] > mid;
+  auto mid = [&](std::size_t i) { return levels.mid[i - window.begin]; };
+  bool high = x[window.begin] > mid(window.begin);
   for (std::size_t i = window.begin + 1; i < window.end; ++i) {
-    if (high && x[i] < mid - hysteresis) high = false;
-    if (!high && x[i] > mid + hysteresis) {
+    const float hysteresis = levels.hysteresis[i - window.begin];
+    if (high && x[i] < mid(i) - hysteresis) high = false;
+    if (!high && x[i] > mid(i) + hysteresis) {
       high = true;
       std::size_t below = i;
-      while (below > window.begin && x[below] >= mid) --below;
-      if (x[below] >= mid) continue;
-      const double fraction = (mid - x[below]) / (x[below + 1] - x[below]);
+      while (below > window.begin && x[below] >= mid(below)) --below;
+      if (x[below] >= mid(below)) continue;
+      const double fraction = (mid(below) - x[below]) / (x[below + 1] - x[below]);
       crossings.push_back(static_cast<double>(below) + fraction);
     }
   }
@@ -79,22 +112,39 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
 }
 
 double pitchHz(const Recording& recording, Segment segment, double trimSeconds) {
-  const auto crossings = risingCrossings(recording, steadyPart(recording, segment, trimSeconds));
+  const Window window = steadyPart(recording, segment, trimSeconds);
+  if (window.empty()) return 0;
+  const auto crossings = risingCrossings(recording, window, localLevels(recording, window));
   if (crossings.size() < 3) return 0;
-  const double period = (crossings.back() - crossings.front()) / double(crossings.size() - 1);
-  return recording.sampleRate / period;
+  // The least-squares slope of crossing time against count: a stepped
+  // waveform's crossings wander by a step as the level drifts, and the fit
+  // averages that out where the first and last crossing alone would not.
+  const double n = static_cast<double>(crossings.size());
+  const double meanIndex = (n - 1) / 2;
+  double meanTime = 0;
+  for (double t : crossings) meanTime += t;
+  meanTime /= n;
+  double covariance = 0, variance = 0;
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    const double di = static_cast<double>(i) - meanIndex;
+    covariance += di * (crossings[i] - meanTime);
+    variance += di * di;
+  }
+  return recording.sampleRate / (covariance / variance);
 }
 
 double highFraction(const Recording& recording, Segment segment, double trimSeconds) {
   const Window window = steadyPart(recording, segment, trimSeconds);
-  const auto crossings = risingCrossings(recording, window);
+  if (window.empty()) return 0;
+  const LocalLevels levels = localLevels(recording, window);
+  const auto crossings = risingCrossings(recording, window, levels);
   if (crossings.size() < 2) return 0;
   const Window whole{static_cast<std::size_t>(std::ceil(crossings.front())),
                      static_cast<std::size_t>(std::ceil(crossings.back()))};
-  const float mid = spanOf(recording, window).mid();
-  const auto above = std::count_if(recording.samples.begin() + std::ptrdiff_t(whole.begin),
-                                   recording.samples.begin() + std::ptrdiff_t(whole.end),
-                                   [mid](float sample) { return sample > mid; });
+  std::size_t above = 0;
+  for (std::size_t i = whole.begin; i < whole.end; ++i) {
+    if (recording.samples[i] > levels.mid[i - window.begin]) ++above;
+  }
   return static_cast<double>(above) / static_cast<double>(whole.end - whole.begin);
 }
 

@@ -23,8 +23,9 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
                                       double threshold = 0.004);
 
 // The fundamental in Hz over the steady middle of a segment (its first and last
-// `trimSeconds` left out), from the mean period between rising crossings of the
-// mid level, found with hysteresis and refined by interpolation. 0 when the
+// `trimSeconds` left out), from the rising crossings of the local mid level,
+// found with hysteresis, refined by interpolation and fitted by least
+// squares. 0 when the
 // segment holds fewer than three periods.
 double pitchHz(const Recording& recording, Segment segment, double trimSeconds = 0.02);
 

@@ -33,7 +33,10 @@ struct TrackInfo {
 // reason when the data is not a file that libgme plays.
 class NsfPlayer {
  public:
-  static constexpr int kSampleRate = 48000;
+  // libgme resamples with a 16-bit fixed-point ratio of sample rate to CPU
+  // clock; at 48000 Hz that ratio is off by 2.2e-4, which would show as a pitch
+  // error. At 48666 Hz it is exact to 1e-8.
+  static constexpr int kSampleRate = 48666;
 
   explicit NsfPlayer(const std::vector<std::uint8_t>& nsf);
   ~NsfPlayer();
