@@ -10,18 +10,30 @@ inline constexpr std::uint8_t kNoteLast = 0x7F;  // $00-$7F: a note by pitch-tab
 inline constexpr std::uint8_t kRest = 0x80;
 inline constexpr std::uint8_t kLength8 = 0x81;
 inline constexpr std::uint8_t kLength16 = 0x82;
-inline constexpr std::uint8_t kCut8 = 0x83;
-inline constexpr std::uint8_t kCut16 = 0x84;
+inline constexpr std::uint8_t kGate8 = 0x83;
+inline constexpr std::uint8_t kGate16 = 0x84;
 inline constexpr std::uint8_t kNoteLiteral = 0x85;
 inline constexpr std::uint8_t kSlur = 0x86;
 inline constexpr std::uint8_t kEnd = 0x87;
 inline constexpr std::uint8_t kCorrect = 0x88;
+inline constexpr std::uint8_t kFullGate = 0x89;
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
 inline constexpr std::uint8_t kTone = 0xA0;         // + tone 0-3
 inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-28
 inline constexpr std::uint8_t kShortLengthMax = 28;
 inline constexpr std::uint8_t kEnvelope = 0xC0;      // + envelope 0-63
 inline constexpr std::uint8_t kEnvelopeJump = 0xFF;  // in envelope data: two address bytes follow
+
+// Frame counts of more than 255 go in "count form", as the driver counts:
+// low byte n mod 256, high byte (n - 1) div 256.
+inline constexpr unsigned countForm(std::uint32_t frames) {
+  return (frames & 0xFF) | (((frames - 1) >> 8) << 8);
+}
+
+// What the driver starts every track with, before any command.
+inline constexpr unsigned kInitialVolume = 15;
+inline constexpr unsigned kInitialPulseTone = 2;
+inline constexpr unsigned kInitialNoiseTone = 0;
 
 // Song header layout (offsets from song_header).
 inline constexpr std::size_t kHeaderStream = 0;
