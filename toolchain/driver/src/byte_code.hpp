@@ -35,13 +35,14 @@ inline constexpr unsigned kInitialVolume = 15;
 inline constexpr unsigned kInitialPulseTone = 2;
 inline constexpr unsigned kInitialNoiseTone = 0;
 
-// Song header layout (offsets from song_header).
+// Song header layout (offsets from song_header): per-voice records of four
+// bytes, at 4 * voice in each group.
 inline constexpr std::size_t kHeaderStream = 0;
-inline constexpr std::size_t kHeaderLoop = 10;
+inline constexpr std::size_t kHeaderLoop = 2;
 inline constexpr std::size_t kHeaderStep = 20;
-inline constexpr std::size_t kHeaderDenominator = 30;
+inline constexpr std::size_t kHeaderDenominator = 22;
 inline constexpr std::size_t kHeaderAccumulator = 40;
-inline constexpr std::size_t kHeaderExtra = 50;
+inline constexpr std::size_t kHeaderExtra = 42;  // +0 without a carry, +1 with one
 inline constexpr std::size_t kHeaderTables = 60;
 inline constexpr std::size_t kHeaderSize = 74;
 

@@ -1,8 +1,9 @@
 ; Tambrel's sound driver: plays the byte-code that the NSF builder appends at
 ; song_header (see ../README.md for the layout and the byte-code).
 ;
-; Channel slots are X = 0, 2, 4, 6, 8 for pulse 1, pulse 2, triangle, noise
-; and DPCM; every per-channel variable is a pair of bytes indexed by X, so a
+; Channel slots are X = 0, 4, 8, 12, 16 for pulse 1, pulse 2, triangle, noise
+; and DPCM: X is then also the offset of the channel's registers from $4000.
+; Per-channel variables live in 20-byte blocks of five 4-byte records, so a
 ; slot's stream and envelope pointers work with (zp,x) addressing.
 ;
 ; Frame counts are kept in "count form": low byte n mod 256 (0 standing for
@@ -11,39 +12,47 @@
 
 .export init, play, code_start, code_end, song_header
 
-SLOT_TRIANGLE = 4
-SLOT_NOISE    = 6
-SLOT_DPCM     = 8
+SLOT_TRIANGLE = 8
+SLOT_NOISE    = 12
+SLOT_DPCM     = 16
 
-; state+0 flags
+; flags
 ENDED    = $80     ; the track is over: the slot is skipped
 SOUNDING = $40     ; a note is sounding (never on DPCM)
 GATED    = $20     ; ... and its gate closes before the event's end
 FULL     = $02     ; notes sound for their whole length, gate_length unused
 SLUR     = $01     ; the next note comes without a new attack
 
-; Song header offsets; each per-channel field is a pair indexed by X.
+; Song header: per-slot records of four bytes, indexed by X.
 HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
-HDR_LOOP   = 10    ; where a pass after the first starts, 0 for no loop
+HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM
-HDR_DENOM  = 30
+HDR_DENOM  = 22
 HDR_ACCUM  = 40    ; the accumulator's start value
-HDR_EXTRA  = 50    ; +0 frames to add to a pass without a carry, +1 with one
+HDR_EXTRA  = 42    ; +0 frames to add to a pass without a carry, +1 with one
 HDR_TABLES = 60    ; seven table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
-stream:       .res 10
-env:          .res 10  ; running envelope; high byte 0: constant volume
-next_env:     .res 10  ; envelope the next attack starts; high byte 0: none
-counter:      .res 10  ; frames left of the event, count form
-gate:         .res 10  ; frames left of sound, count form
-length:       .res 10  ; frames of the following events, count form
-gate_length:  .res 10  ; sounding frames of the following notes, count form
-accum:        .res 10  ; fractional frames of the loop passes so far
-volume:       .res 10  ; +0 constant volume, +1 tone bits
-level:        .res 10  ; +0 the level last written
-state:        .res 10  ; +0 flags, +1 timer high byte last written
-correct:      .res 10  ; +0 frames added to the next event, +1 this pass's amount
+block_a:      .res 20
+stream        = block_a        ; the next byte of the track
+env           = block_a + 2    ; running envelope; high byte 0: constant volume
+block_b:      .res 20
+next_env      = block_b        ; envelope the next attack starts; high byte 0: none
+counter       = block_b + 2    ; frames left of the event, count form
+block_c:      .res 20
+gate          = block_c        ; frames left of sound, count form
+length        = block_c + 2    ; frames of the following events, count form
+block_d:      .res 20
+gate_length   = block_d        ; sounding frames of the following notes, count form
+accum         = block_d + 2    ; fractional frames of the loop passes so far
+block_e:      .res 20
+flags         = block_e        ; ENDED, SOUNDING...
+volume        = block_e + 1    ; constant volume
+tone          = block_e + 2    ; pulse duty bits; noise mode bit
+level         = block_e + 3    ; the level last written
+block_f:      .res 20
+timer_high    = block_f        ; timer high byte last written, $FF: none
+pass_extra    = block_f + 1    ; frames added to this pass
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -53,7 +62,6 @@ smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
 temp:         .res 1
 jump:         .res 2
-preloading:   .res 1   ; not 0 while init reads the commands before the first events
 
 .macro read_stream
         .local done
@@ -62,6 +70,13 @@ preloading:   .res 1   ; not 0 while init reads the commands before the first ev
         bne done
         inc stream+1,x
 done:
+.endmacro
+
+.macro next_slot
+        dex
+        dex
+        dex
+        dex
 .endmacro
 
 .segment "CODE"
@@ -82,45 +97,29 @@ init:
         bpl @tables
         ldx #SLOT_DPCM
 @slots:
-        lda #1                  ; the first play call starts the first event
-        sta counter,x
         lda #15                 ; the defaults the byte-code starts from
         sta volume,x
         lda #FULL
-        sta state,x
+        sta flags,x
+        lda #$FF
+        sta timer_high,x
         lda song_header+HDR_STREAM,x
         sta stream,x
         lda song_header+HDR_STREAM+1,x
         sta stream+1,x
         bne @has_track
         lda #ENDED
-        sta state,x
+        sta flags,x
 @has_track:
         lda song_header+HDR_ACCUM,x
         sta accum,x
         lda song_header+HDR_ACCUM+1,x
         sta accum+1,x
-        lda #$FF                ; no timer high byte written yet
-        sta state+1,x
-        dex
-        dex
+        next_slot
         bpl @slots
         lda #$80                ; pulses start at 50 % duty
-        sta volume+1
-        sta volume+3
-        ; The commands before each track's first event take effect now, so
-        ; that the first frame, where every track starts, costs less.
-        sta preloading
-        ldx #SLOT_DPCM
-@preload:
-        lda state,x
-        bmi :+
-        jsr fetch
-:       dex
-        dex
-        bpl @preload
-        lda #0
-        sta preloading
+        sta tone
+        sta tone+4
         lda #$0F
         sta $4015
         lda #$08                ; negate set, sweep off: low notes are not muted
@@ -136,18 +135,26 @@ init:
         sta $4010
         lda #$F8                ; loads the noise length counter once
         sta $400F
+        ; Init is the song's first frame: every track starts its first event
+        ; now, and play call n is frame n.
+        ldx #SLOT_DPCM
+@start: lda flags,x
+        bmi :+
+        jsr fetch
+:       next_slot
+        bpl @start
         rts
 
 play:
         ldx #SLOT_DPCM
-@slot:  lda state,x
+@slot:  lda flags,x
         bmi @next
         dec counter,x
         bne @frame
         lda counter+1,x
         beq @event
         dec counter+1,x
-@frame: lda state,x
+@frame: lda flags,x
         and #SOUNDING | GATED
         beq @next
         cmp #SOUNDING
@@ -167,16 +174,17 @@ play:
 :       cmp level,x             ; a held level needs no write
         beq @next
         jsr write_level
-@next:  dex
-        dex
+@next:  next_slot
         bpl @slot
         rts
 @event: jsr fetch
-        jmp @next
+        next_slot
+        bpl @slot
+        rts
 @gate_off:
-        lda state,x
+        lda flags,x
         and #<~(SOUNDING | GATED)
-        sta state,x
+        sta flags,x
         lda #0
         jsr write_level
         jmp @next
@@ -207,14 +215,11 @@ write_level:
         sta level,x
         cpx #SLOT_TRIANGLE
         beq @triangle
-        bcs @noise
         ora #$30                ; length counter halted, constant volume
-        ora volume+1,x          ; duty
-        ldy volume_register,x
-        sta $4000,y
-        rts
-@noise: ora #$30
-        sta $400C
+        cpx #SLOT_NOISE
+        beq :+
+        ora tone,x              ; duty
+:       sta $4000,x
         rts
 @triangle:
         cmp #1                  ; level 0 is silence, any other level sounds
@@ -229,50 +234,28 @@ fetch:
         read_stream
         cmp #$80
         bcs command
-        ldy preloading
-        bne unread
         cpx #SLOT_NOISE
         bcs @number
         tay
-        lda (pitch_hi_ptr),y
-        sta temp
         lda (pitch_lo_ptr),y
-        jmp set_tone_pitch
+        sta $4002,x
+        lda (pitch_hi_ptr),y
+        jmp set_timer_high
 @number:
         bne :+
-        jmp set_noise_pitch
+        jmp set_noise_period
 :       jmp start_sample
 
 command:
         cmp #$90
         bcs setting
-        cmp #$80
-        beq rest
-        ldy preloading
-        bne @preloading
-@dispatch:
-        and #$0F
-        asl a
+        asl a                   ; $80-$8F by their low nibble
         tay
         lda commands,y
         sta jump
         lda commands+1,y
         sta jump+1
         jmp (jump)
-@preloading:
-        cmp #$85                ; a note or the track's end: an event
-        beq unread
-        cmp #$87
-        beq unread
-        bne @dispatch
-
-; Puts back the event byte just read, for the first play call.
-unread:
-        lda stream,x
-        bne :+
-        dec stream+1,x
-:       dec stream,x
-        rts
 
 setting:
         cmp #$C0
@@ -309,19 +292,17 @@ set_tone:
         beq @noise
         tay
         lda duty_bits,y
-        sta volume+1,x
+        sta tone,x
         jmp fetch
 @noise: lsr a                   ; mode 1 becomes bit 7 of $400E
         ror a
-        sta volume+1,x
+        sta tone,x
         jmp fetch
 
 rest:
-        ldy preloading
-        bne unread
-        lda state,x
+        lda flags,x
         and #<~(SOUNDING | GATED | SLUR)
-        sta state,x
+        sta flags,x
         jsr start_counter
         cpx #SLOT_DPCM          ; a rest never cuts a sample
         beq :+
@@ -331,62 +312,57 @@ rest:
 
 cmd_note_literal:
         read_stream
-        pha
-        read_stream
         sta temp
-        pla
+        read_stream
         cpx #SLOT_NOISE
-        bcc set_tone_pitch
-        bne :+
-        jmp set_noise_pitch
-:       jmp start_sample
-
-; A = timer low byte, temp = high byte. The high byte restarts the phase:
-; written only when it changes.
-set_tone_pitch:
-        ldy volume_register,x
-        sta $4002,y
+        beq @noise
+        bcs @sample
+        pha
         lda temp
-        cmp state+1,x
+        sta $4002,x
+        pla
+        jmp set_timer_high
+@noise: lda temp
+        jmp set_noise_period
+@sample:
+        lda temp
+        jmp start_sample
+
+; A = the timer's high byte, which restarts the phase: written only when it
+; changes.
+set_timer_high:
+        cmp timer_high,x
         beq attack
-        sta state+1,x
+        sta timer_high,x
         ora #$F8
-        sta $4003,y
+        sta $4003,x
         jmp attack
 
-set_noise_pitch:
+set_noise_period:
         and #$0F
-        ora volume+1,x
+        ora tone,x
         sta $400E
 attack:
-        lda state,x
-        lsr a
-        bcs @slurred
-        lda next_env+1,x
-        sta env+1,x
-        beq @slurred            ; constant volume: the low byte does not matter
-        lda next_env,x
-        sta env,x
-@slurred:
-        lda correct,x
-        bne @corrected
         lda length,x
         sta counter,x
         lda length+1,x
         sta counter+1,x
-@gate:  lda state,x
+        lda flags,x
+        tay
         and #<~(SLUR | GATED)
         ora #SOUNDING
-        sta state,x
+        sta flags,x
         and #FULL
-        bne @level
-        lda gate_length,x
-        sta gate,x
-        lda gate_length+1,x
-        sta gate+1,x
-        lda state,x
-        ora #GATED
-        sta state,x
+        beq @gated
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelope goes on
+        bcs @level
+        lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
 @level: lda env+1,x
         beq @constant
         lda (env,x)
@@ -399,9 +375,14 @@ attack:
 @constant:
         lda volume,x
         jmp write_level
-@corrected:
-        jsr corrected_counter
-        jmp @gate
+@gated: lda gate_length,x
+        sta gate,x
+        lda gate_length+1,x
+        sta gate+1,x
+        lda flags,x
+        ora #GATED
+        sta flags,x
+        jmp @envelope
 
 ; A = sample number: restarts the DMC with it.
 start_sample:
@@ -416,39 +397,11 @@ start_sample:
         sta $4013
         lda #$1F
         sta $4015
-; counter = length, lengthened or shortened by a pending correction
 start_counter:
-        lda correct,x
-        bne corrected_counter
         lda length,x
         sta counter,x
         lda length+1,x
         sta counter+1,x
-        rts
-; From count form to a plain number, add the correction, and back.
-corrected_counter:
-        ldy length,x
-        lda length+1,x
-        cpy #0
-        bne :+
-        clc
-        adc #1
-:       sta temp
-        ldy #0
-        lda correct,x
-        bpl :+
-        dey
-:       clc
-        adc length,x
-        sta counter,x
-        tya
-        adc temp
-        ldy counter,x
-        cpy #1
-        sbc #0
-        sta counter+1,x
-        lda #0
-        sta correct,x
         rts
 
 cmd_length8:
@@ -478,26 +431,47 @@ cmd_gate16:
         read_stream
         sta gate_length+1,x
 gate_set:
-        lda state,x
+        lda flags,x
         and #<~FULL
-        sta state,x
+        sta flags,x
         jmp fetch
 
 cmd_full_gate:
-        lda state,x
+        lda flags,x
         ora #FULL
-        sta state,x
+        sta flags,x
         jmp fetch
 
 cmd_slur:
-        lda state,x
+        lda flags,x
         ora #SLUR
-        sta state,x
+        sta flags,x
         jmp fetch
 
+; The next event takes this pass's extra frames: its length changes, from
+; count form to a plain number, plus the extra, and back. The byte-code gives
+; the length again after that event.
 cmd_correct:
-        lda correct+1,x
-        sta correct,x
+        ldy length,x
+        lda length+1,x
+        cpy #0
+        bne :+
+        clc
+        adc #1
+:       sta temp
+        ldy #0
+        lda pass_extra,x
+        bpl :+
+        dey
+:       clc
+        adc length,x
+        sta length,x
+        tya
+        adc temp
+        ldy length,x
+        cpy #1
+        sbc #0
+        sta length+1,x
         jmp fetch
 
 ; The track's end: silence, or the next pass from the loop point, one frame
@@ -507,7 +481,7 @@ cmd_end:
         lda song_header+HDR_LOOP+1,x
         bne @loop
         lda #ENDED
-        sta state,x
+        sta flags,x
         cpx #SLOT_DPCM          ; a sample plays on to its end
         beq :+
         lda #0
@@ -536,11 +510,11 @@ cmd_end:
         sbc song_header+HDR_DENOM,x
         sta accum,x
         lda song_header+HDR_EXTRA+1,x
-        sta correct+1,x
+        sta pass_extra,x
         jmp fetch
 @no_carry:
         lda song_header+HDR_EXTRA,x
-        sta correct+1,x
+        sta pass_extra,x
         jmp fetch
 
 code_end:
@@ -548,12 +522,9 @@ code_end:
 .segment "RODATA"
 duty_bits:
         .byte $00, $40, $80, $C0
-; The first APU register of each tone slot, from $4000.
-volume_register:
-        .byte $00, 0, $04, 0, $08, 0, $0C
-; Opcodes $81 to $8F by their low nibble; unknown ones end the track.
+; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
 commands:
-        .addr cmd_end, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
+        .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct, cmd_full_gate
         .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
 song_header:

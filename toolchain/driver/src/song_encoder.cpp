@@ -167,8 +167,15 @@ class TrackEncoder {
         loopOffset = out_.size();
         known_ = known_.sharedWith(atEnd);
       }
-      if (correctedEvent == i) out_.byte(bc::kCorrect);
       apply(wanted);
+      if (correctedEvent == i) {
+        // The driver adds the pass's extra frames to the length in force,
+        // which the next event has to set again.
+        out_.byte(bc::kCorrect);
+        play(event);
+        known_.length.reset();
+        continue;
+      }
       play(event);
     }
     out_.byte(bc::kEnd);
@@ -357,7 +364,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     const PlayableTrack& track = tracks[v];
     if (track.events.empty()) continue;
-    const std::size_t slot = 2 * v;
+    const std::size_t slot = 4 * v;
     const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
     std::optional<std::size_t> corrected;
     LoopTiming timing;
