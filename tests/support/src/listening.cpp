@@ -133,6 +133,15 @@ double pitchHz(const Recording& recording, Segment segment, double trimSeconds) 
   return recording.sampleRate / (covariance / variance);
 }
 
+std::vector<double> risingCrossingTimes(const Recording& recording, Segment segment,
+                                        double trimSeconds) {
+  const Window window = steadyPart(recording, segment, trimSeconds);
+  if (window.empty()) return {};
+  std::vector<double> times = risingCrossings(recording, window, localLevels(recording, window));
+  for (double& time : times) time /= recording.sampleRate;
+  return times;
+}
+
 double highFraction(const Recording& recording, Segment segment, double trimSeconds) {
   const Window window = steadyPart(recording, segment, trimSeconds);
   if (window.empty()) return 0;
