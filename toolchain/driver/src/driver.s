@@ -48,7 +48,7 @@ accum         = block_d + 2    ; fractional frames of the loop passes so far
 block_e:      .res 20
 flags         = block_e        ; ENDED, SOUNDING...
 volume        = block_e + 1    ; constant volume
-tone          = block_e + 2    ; pulse duty bits; noise mode bit
+tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
@@ -117,7 +117,7 @@ init:
         sta accum+1,x
         next_slot
         bpl @slots
-        lda #$80                ; pulses start at 50 % duty
+        lda #$B0                ; pulses start at 50 % duty
         sta tone
         sta tone+4
         lda #$0F
@@ -215,11 +215,12 @@ write_level:
         sta level,x
         cpx #SLOT_TRIANGLE
         beq @triangle
-        ora #$30                ; length counter halted, constant volume
-        cpx #SLOT_NOISE
-        beq :+
-        ora tone,x              ; duty
-:       sta $4000,x
+        bcs @noise
+        ora tone,x              ; duty, length counter halted, constant volume
+        sta $4000,x
+        rts
+@noise: ora #$30
+        sta $400C
         rts
 @triangle:
         cmp #1                  ; level 0 is silence, any other level sounds
@@ -229,22 +230,76 @@ write_level:
 :       sta $4008
         rts
 
+set_noise_period:
+        and #$0F
+        ora tone,x
+        sta $400E
+        jmp attack
+
+fetch_number:
+        beq set_noise_period
+        jmp start_sample
+
 ; Reads commands up to slot X's next event and starts it.
 fetch:
         read_stream
         cmp #$80
         bcs command
         cpx #SLOT_NOISE
-        bcs @number
+        bcs fetch_number
         tay
         lda (pitch_lo_ptr),y
         sta $4002,x
         lda (pitch_hi_ptr),y
-        jmp set_timer_high
-@number:
+; A = the timer's high byte, which restarts the phase: written only when it
+; changes.
+set_timer_high:
+        cmp timer_high,x
+        beq attack
+        sta timer_high,x
+        ora #$F8
+        sta $4003,x
+attack:
+        lda length,x
+        sta counter,x
+        lda length+1,x
+        sta counter+1,x
+        lda flags,x
+        tay
+        and #<~(SLUR | GATED)
+        ora #SOUNDING
+        sta flags,x
+        and #FULL
+        beq @gated
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelope goes on
+        bcs @level
+        lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
+@level: lda env+1,x
+        beq @constant
+        lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
         bne :+
-        jmp set_noise_period
-:       jmp start_sample
+        inc env+1,x
+:       jmp write_level
+@constant:
+        lda volume,x
+        jmp write_level
+@gated: lda gate_length,x
+        sta gate,x
+        lda gate_length+1,x
+        sta gate+1,x
+        lda flags,x
+        ora #GATED
+        sta flags,x
+        jmp @envelope
 
 command:
         cmp #$90
@@ -327,62 +382,6 @@ cmd_note_literal:
 @sample:
         lda temp
         jmp start_sample
-
-; A = the timer's high byte, which restarts the phase: written only when it
-; changes.
-set_timer_high:
-        cmp timer_high,x
-        beq attack
-        sta timer_high,x
-        ora #$F8
-        sta $4003,x
-        jmp attack
-
-set_noise_period:
-        and #$0F
-        ora tone,x
-        sta $400E
-attack:
-        lda length,x
-        sta counter,x
-        lda length+1,x
-        sta counter+1,x
-        lda flags,x
-        tay
-        and #<~(SLUR | GATED)
-        ora #SOUNDING
-        sta flags,x
-        and #FULL
-        beq @gated
-@envelope:
-        tya
-        lsr a                   ; SLUR: the running envelope goes on
-        bcs @level
-        lda next_env+1,x
-        sta env+1,x
-        beq @constant           ; constant volume: the low byte does not matter
-        lda next_env,x
-        sta env,x
-@level: lda env+1,x
-        beq @constant
-        lda (env,x)
-        bpl :+
-        jsr follow_envelope
-:       inc env,x
-        bne :+
-        inc env+1,x
-:       jmp write_level
-@constant:
-        lda volume,x
-        jmp write_level
-@gated: lda gate_length,x
-        sta gate,x
-        lda gate_length+1,x
-        sta gate+1,x
-        lda flags,x
-        ora #GATED
-        sta flags,x
-        jmp @envelope
 
 ; A = sample number: restarts the DMC with it.
 start_sample:
@@ -520,8 +519,9 @@ cmd_end:
 code_end:
 
 .segment "RODATA"
+; Each duty with the length counter halted and constant volume.
 duty_bits:
-        .byte $00, $40, $80, $C0
+        .byte $30, $70, $B0, $F0
 ; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
