@@ -91,7 +91,7 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
                                       double threshold) {
   const auto& x = recording.samples;
   const std::size_t span = static_cast<std::size_t>(recording.sampleRate / 1000);
-  const std::size_t minGap = recording.index(minGapSeconds);
+  const auto minGap = static_cast<std::size_t>(std::llround(minGapSeconds * recording.sampleRate));
   std::vector<Segment> segments;
   bool open = false;
   std::size_t onset = 0, lastActive = 0;
