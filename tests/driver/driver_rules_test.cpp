@@ -50,8 +50,9 @@ bool isRamApuOrRom(unsigned address) {
 
 // The driver's code, read instruction by instruction: only official
 // instructions, none of those that the NSF rules forbid (SEI, CLI, BRK, RTI,
-// TXS), and every absolute address in zero page, work RAM, the APU or the
-// program: never the stack page, where the player's return addresses live.
+// TXS), no store through a pointer, and every absolute address in zero page,
+// work RAM, the APU or the program: never the stack page, where the player's
+// return addresses live.
 TEST(DriverRulesTest, CodeUsesOnlyAllowedInstructionsAndAddresses) {
   const DriverImage& driver = driverImage();
   const auto opcodes = officialOpcodes();
@@ -62,6 +63,9 @@ TEST(DriverRulesTest, CodeUsesOnlyAllowedInstructionsAndAddresses) {
     SCOPED_TRACE(::testing::Message() << "instruction at $" << std::hex << pc);
     ASSERT_TRUE(opcodes[op].official) << "illegal opcode $" << std::hex << int(op);
     for (int forbidden : {0x78, 0x58, 0x00, 0x40, 0x9A}) EXPECT_NE(op, forbidden);
+    // Stores through a pointer could reach any address: the driver only
+    // stores to addresses written in its code.
+    for (int indirectStore : {0x81, 0x91}) EXPECT_NE(op, indirectStore);
     switch (opcodes[op].operand) {
       case Operand::None:
         pc += 1;
