@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     const std::uint64_t peak = *std::max_element(perCall.begin(), perCall.end());
     const double average =
         double(std::accumulate(perCall.begin(), perCall.end(), 0ull)) / double(perCall.size());
-    const auto peakFrame = std::max_element(perCall.begin(), perCall.end()) - perCall.begin();
+    // Init plays frame 0, so call n of play is frame n.
+    const auto peakFrame = std::max_element(perCall.begin(), perCall.end()) - perCall.begin() + 1;
     std::printf("driver: %zu bytes; benchmark song NSF: %zu bytes\n",
                 tambrel::driver::driverImage().bytes.size(), build.image.size());
     std::printf("init and harness start: %llu cycles\n", static_cast<unsigned long long>(init));
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     }
     if (each) {
       for (std::size_t i = 0; i < perCall.size(); ++i) {
-        std::printf("frame %zu: %llu cycles\n", i, static_cast<unsigned long long>(perCall[i]));
+        std::printf("frame %zu: %llu cycles\n", i + 1, static_cast<unsigned long long>(perCall[i]));
       }
     }
     return average <= 600 && peak <= 1500 ? 0 : 1;

@@ -147,15 +147,14 @@ init:
 
 play:
         ldx #SLOT_DPCM
-@slot:  lda flags,x
+@slot:  lda flags,x             ; kept in A through the count
         bmi @next
         dec counter,x
         bne @frame
-        lda counter+1,x
+        ldy counter+1,x
         beq @event
         dec counter+1,x
-@frame: lda flags,x
-        and #SOUNDING | GATED
+@frame: and #SOUNDING | GATED
         beq @next
         cmp #SOUNDING
         beq @sound
