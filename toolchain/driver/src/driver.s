@@ -20,6 +20,7 @@ SLOT_DPCM     = 16
 ENDED    = $80     ; the track is over: the slot is skipped
 SOUNDING = $40     ; a note is sounding (never on DPCM)
 GATED    = $20     ; ... and its gate closes before the event's end
+CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
 FULL     = $02     ; notes sound for their whole length, gate_length unused
 SLUR     = $01     ; the next note comes without a new attack
 
@@ -115,6 +116,14 @@ init:
         sta accum,x
         lda song_header+HDR_ACCUM+1,x
         sta accum+1,x
+        lda song_header+HDR_STEP,x
+        ora song_header+HDR_STEP+1,x
+        ora song_header+HDR_EXTRA,x
+        beq :+
+        lda flags,x
+        ora #CORRECTED
+        sta flags,x
+:
         next_slot
         bpl @slots
         lda #$B0                ; pulses start at 50 % duty
@@ -488,10 +497,11 @@ cmd_end:
 @loop:  sta stream+1,x
         lda song_header+HDR_LOOP,x
         sta stream,x
-        lda song_header+HDR_STEP,x
-        ora song_header+HDR_STEP+1,x
-        beq @no_carry           ; a whole number of frames a pass
-        clc
+        lda flags,x
+        and #CORRECTED
+        bne :+
+        jmp fetch               ; every pass as long as the first
+:       clc
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
