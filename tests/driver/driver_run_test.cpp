@@ -109,7 +109,7 @@ DriverRun run(const Song& song, std::uint8_t ramFill, std::uint8_t a, std::uint8
 TEST(DriverRunTest, KeepsToTheNsfRulesFrameAfterFrame) {
   const DriverRun result = run(busySong(), 0, 0, 0, 3000);
   for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
-  EXPECT_LE(result.deepestStack, 8);
+  EXPECT_LE(result.deepestStack, 6);  // the return address and two calls deep
   // Every voice was played: its pitch register written.
   for (std::uint16_t pitchRegister : {0x4003, 0x4007, 0x400B, 0x400E, 0x4012}) {
     EXPECT_TRUE(std::any_of(result.apuWrites.begin(), result.apuWrites.end(),
