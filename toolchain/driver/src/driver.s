@@ -17,12 +17,12 @@ SLOT_NOISE    = 12
 SLOT_DPCM     = 16
 
 ; flags
-ENDED    = $80     ; the track is over: the slot is skipped
-SOUNDING = $40     ; a note is sounding (never on DPCM)
-GATED    = $20     ; ... and its gate closes before the event's end
+ENDED     = $80    ; the track is over: the slot is skipped
+SOUNDING  = $40    ; a note is sounding (never on DPCM)
+GATED     = $20    ; ... and its gate closes before the event's end
 CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
-FULL     = $02     ; notes sound for their whole length, gate_length unused
-SLUR     = $01     ; the next note comes without a new attack
+FULL      = $02    ; notes sound for their whole length, gate_length unused
+SLUR      = $01    ; the next note comes without a new attack
 
 ; Song header: per-slot records of four bytes, indexed by X.
 HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
@@ -123,8 +123,7 @@ init:
         lda flags,x
         ora #CORRECTED
         sta flags,x
-:
-        next_slot
+:       next_slot
         bpl @slots
         lda #$B0                ; pulses start at 50 % duty
         sta tone
