@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/channel.hpp"
+#include "tambrel/mml/command_table.hpp"
+#include "tambrel/mml/diagnostic.hpp"
+
+// The song as written: each channel's commands in file order, with where
+// each one stands in the source.
+namespace tambrel::mml {
+
+struct Length {
+  // Default: the `l` length with these dots added, as in `c.`.
+  enum class Unit { NoteValue, Frames, Default };
+  Unit unit = Unit::NoteValue;
+  int value = 4;  // 1/value of a whole note, or a number of frames
+  int dots = 0;
+};
+
+struct Command {
+  CommandKind kind = CommandKind::Rest;
+  Location location;
+  int value = 0;                 // the number; for a note its semitone from c, accidentals included
+  char letter = 0;               // a note's letter, for messages
+  std::optional<Length> length;  // none: the default length
+  // For `[`, `|` and `]`: the index of the command that closes the repeat
+  // (for `]`, of the one that opens it).
+  std::size_t partner = 0;
+};
+
+struct ChannelScore {
+  std::vector<Command> commands;
+};
+
+struct EnvelopeDefinition {
+  Location location;
+  std::vector<int> levels;
+  std::optional<std::size_t> loopIndex;
+};
+
+struct SampleDefinition {
+  Location location;
+  Location fileLocation;
+  std::string file;
+  int rate = 15;
+};
+
+struct HeaderText {
+  std::string text;
+  Location location;
+};
+
+struct SongModel {
+  HeaderText title, composer, copyright;
+  bool octaveReversed = false;
+  std::array<ChannelScore, kChannelCount> channels;
+  std::map<int, EnvelopeDefinition> envelopes;
+  std::map<int, SampleDefinition> samples;
+
+  ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }
+  const ChannelScore& score(Channel channel) const {
+    return channels[static_cast<std::size_t>(channel)];
+  }
+};
+
+}  // namespace tambrel::mml

@@ -1,0 +1,118 @@
+// mmlc: compiles one MML song into an NSF file.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/atomic_file.hpp"
+#include "tambrel/mml/compiler.hpp"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitSongErrors = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: mmlc [-I DIR]... [-o FILE] [--] SONG.mml\n"
+    "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
+    "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
+    "  -o FILE    write the NSF file to FILE\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n";
+
+struct Arguments {
+  std::vector<std::filesystem::path> includeDirectories;
+  std::optional<std::filesystem::path> output;
+  std::optional<std::filesystem::path> source;
+};
+
+int usageError(const std::string& message) {
+  std::cerr << "mmlc: " << message << "\n" << kUsage;
+  return kExitUsage;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+std::filesystem::path defaultOutput(const std::filesystem::path& source) {
+  std::filesystem::path output = source;
+  if (output.extension() == ".mml") return output.replace_extension(".nsf");
+  return output += ".nsf";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+      if (arguments.source) return usageError("one song at a time");
+      arguments.source = argument;
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      std::cout << kUsage;
+      return kExitSuccess;
+    } else if (argument == "--version") {
+      std::cout << "mmlc " << TAMBREL_VERSION << "\n";
+      return kExitSuccess;
+    } else if (argument == "-I" || argument == "-o") {
+      if (i + 1 >= argc) return usageError("'" + argument + "' needs a value");
+      const std::filesystem::path value = argv[++i];
+      if (argument == "-I") {
+        arguments.includeDirectories.push_back(value);
+      } else {
+        arguments.output = value;
+      }
+    } else if (argument.starts_with("-I") && argument.size() > 2) {
+      arguments.includeDirectories.emplace_back(argument.substr(2));
+    } else {
+      return usageError("unknown option '" + argument + "'");
+    }
+  }
+  if (!arguments.source) return usageError("no song given");
+
+  const std::filesystem::path& source = *arguments.source;
+  std::string readError;
+  const std::optional<std::string> bytes = readFile(source, readError);
+  if (!bytes) {
+    std::cerr << "mmlc: " << source.string() << ": " << readError << "\n";
+    return kExitUsage;
+  }
+
+  tambrel::mml::CompileOptions options;
+  options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();
+  options.includeDirectories = arguments.includeDirectories;
+  const tambrel::mml::CompileResult result =
+      tambrel::mml::compileSource(*bytes, source.string(), options);
+  std::cerr << result.formattedDiagnostics();
+  if (result.hasErrors) return kExitSongErrors;
+
+  const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
+  if (const std::string error = tambrel::mml::writeFileAtomically(output, result.nsf);
+      !error.empty()) {
+    std::cerr << "mmlc: cannot write " << error << "\n";
+    return kExitUsage;
+  }
+  std::cout << tambrel::mml::summaryLine(output.filename().string(), result) << "\n";
+  return kExitSuccess;
+}
