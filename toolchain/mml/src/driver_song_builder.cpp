@@ -66,10 +66,12 @@ class TrackBuilder {
  private:
   // The frame where event `index` starts (the channel's end for the index
   // past the last). Events after the loop point are placed from the loop's
-  // start, so that every later pass keeps them within a frame of the score.
+  // start, so that every later pass keeps them within a frame of the score;
+  // the pass itself ends where the driver starts the next one.
   std::int64_t place(std::size_t index, std::optional<std::size_t> loopEvent) const {
     const std::vector<TimedEvent>& events = timed_.events;
-    const Rational start = index < events.size() ? events[index].start : timed_.end;
+    if (index >= events.size()) return timed_.end.roundNearest();
+    const Rational& start = events[index].start;
     if (!loopEvent || index < *loopEvent) return start.roundNearest();
     return timed_.loopStart.roundNearest() + (start - timed_.loopStart).roundNearest();
   }

@@ -101,7 +101,8 @@ class Parser {
         error(first.location,
               "a line must start with channel letters (A to E), a directive (#) or a definition "
               "(@v, @DPCM)");
-        break;
+        skipToEndOfLine();
+        return;
     }
     expectEndOfLine();
   }
@@ -326,7 +327,9 @@ class Parser {
       error(signLocation.line != 0 ? signLocation : number.location,
             std::string(info.name) + " " + std::to_string(value) + " is out of range " +
                 rangeText(info.range));
-      return false;
+      // A repeat stays paired, so that its bad count brings no second message.
+      command.value = info.defaultValue;
+      return command.kind == CommandKind::RepeatClose;
     }
     command.value = static_cast<int>(value);
     return true;
