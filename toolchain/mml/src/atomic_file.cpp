@@ -14,8 +14,7 @@ namespace {
 // anything fails on the way.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::filesystem::path& target)
-      : path_((target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string()) {
+  explicit TemporaryFile(const std::filesystem::path& target) : path_(temporaryPattern(target)) {
     descriptor_ = mkstemp(path_.data());
     created_ = descriptor_ >= 0;
   }
@@ -39,6 +38,14 @@ class TemporaryFile {
 
  private:
   static constexpr int kClosed = -2;
+  // ".NAME.XXXXXX" beside the target, for mkstemp to fill in.
+  static std::string temporaryPattern(const std::filesystem::path& target) {
+    std::filesystem::path pattern = target.parent_path();
+    pattern /= ".";
+    pattern += target.filename();
+    pattern += ".XXXXXX";
+    return pattern.string();
+  }
   void closeDescriptor() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
@@ -78,8 +85,7 @@ std::string writeFileAtomically(const std::filesystem::path& target,
     }
     written += static_cast<std::size_t>(count);
   }
-  if (fchmod(temporary.descriptor(), defaultFileMode()) != 0 ||
-      fsync(temporary.descriptor()) != 0 || !temporary.close()) {
+  if (fchmod(temporary.descriptor(), defaultFileMode()) != 0 || !temporary.close()) {
     return failure(target);
   }
   if (rename(temporary.path().c_str(), target.c_str()) != 0) return failure(target);

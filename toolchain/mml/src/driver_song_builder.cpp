@@ -90,7 +90,8 @@ class TrackBuilder {
     out.volume = static_cast<std::uint8_t>(event.volume);
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
     if (!event.slursIntoNext && channel_ != Channel::E) {
-      const std::int64_t gate = (Rational(frames) * Rational(event.gate, 8)).roundNearest();
+      // round(frames x gate / 8), halves up.
+      const std::int64_t gate = (std::int64_t{frames} * event.gate * 2 + 8) / 16;
       out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
     }
     const std::optional<std::uint16_t> pitch = pitchOf(event);

@@ -59,7 +59,7 @@ class Lexer {
         scanString();
       } else {
         const std::size_t length = utf8CharLength(static_cast<unsigned char>(c));
-        push(TokenKind::Symbol, std::string(line_.substr(pos_, length)));
+        push(TokenKind::Symbol, line_.substr(pos_, length));
         advance(length);
       }
     }
@@ -73,7 +73,7 @@ class Lexer {
     } else if (!line_.empty() && isChannelLetter(line_[0])) {
       std::size_t end = 0;
       while (end < line_.size() && isUpper(line_[end])) ++end;
-      push(TokenKind::ChannelLetters, std::string(line_.substr(0, end)));
+      push(TokenKind::ChannelLetters, line_.substr(0, end));
       advance(end);
     } else if (line_.starts_with("@DPCM")) {
       push(TokenKind::Definition, "@DPCM");
@@ -91,7 +91,7 @@ class Lexer {
            line_.substr(end, 2) != "/*") {
       ++end;
     }
-    token.text = std::string(line_.substr(1, end - 1));
+    token.text = line_.substr(1, end - 1);
     advance(end);
     std::size_t textEnd = pos_;
     while (textEnd < line_.size() && line_[textEnd] != ';' && line_.substr(textEnd, 2) != "/*") {
@@ -103,7 +103,7 @@ class Lexer {
       advance(1);
     }
     token.argumentLocation = here();
-    token.argument = std::string(trimmed(rest));
+    token.argument = trimmed(rest);
     advanceTo(textEnd);
     tokens_.push_back(std::move(token));
   }
@@ -115,7 +115,7 @@ class Lexer {
       token.value = std::min(kNumberCeiling, token.value * 10 + (line_[end] - '0'));
       ++end;
     }
-    token.text = std::string(line_.substr(pos_, end - pos_));
+    token.text = line_.substr(pos_, end - pos_);
     advanceTo(end);
     tokens_.push_back(std::move(token));
   }
@@ -128,12 +128,8 @@ class Lexer {
       advanceTo(line_.size());
       return;
     }
-    tokens_.push_back({TokenKind::String,
-                       std::string(line_.substr(pos_ + 1, close - pos_ - 1)),
-                       {},
-                       0,
-                       start,
-                       {}});
+    tokens_.push_back(
+        {TokenKind::String, line_.substr(pos_ + 1, close - pos_ - 1), {}, 0, start, {}});
     advanceTo(close + 1);
   }
 
@@ -155,8 +151,8 @@ class Lexer {
     inBlockComment_ = false;
   }
 
-  void push(TokenKind kind, std::string text) {
-    tokens_.push_back({kind, std::move(text), {}, 0, here(), {}});
+  void push(TokenKind kind, std::string_view text) {
+    tokens_.push_back({kind, text, {}, 0, here(), {}});
   }
 
   Location here() const { return {lineNumber_, column_}; }

@@ -33,11 +33,11 @@ std::string describe(const Token& token) {
     case TokenKind::EndOfLine:
       return "the end of the line";
     case TokenKind::Number:
-      return "'" + token.text + "'";
+      return "'" + std::string(token.text) + "'";
     case TokenKind::String:
-      return "\"" + token.text + "\"";
+      return "\"" + std::string(token.text) + "\"";
     default:
-      return "'" + token.text + "'";
+      return "'" + std::string(token.text) + "'";
   }
 }
 
@@ -134,9 +134,9 @@ class Parser {
       field.location = token.argumentLocation;
       field.text = std::string(cutAtCharBoundary(token.argument, kHeaderTextBytes));
       if (field.text.size() < token.argument.size()) {
-        diagnostics_.warning(
-            token.argumentLocation,
-            "the " + toLower(token.text) + " is longer than 31 bytes; cut to '" + field.text + "'");
+        diagnostics_.warning(token.argumentLocation, "the " + toLower(std::string(token.text)) +
+                                                         " is longer than 31 bytes; cut to '" +
+                                                         std::string(field.text) + "'");
       }
     } else if (token.text == "OCTAVE-REV") {
       model_.octaveReversed = true;
@@ -144,7 +144,7 @@ class Parser {
         error(token.argumentLocation, "'#OCTAVE-REV' takes no text");
       }
     } else {
-      error(token.location, "unknown directive '#" + token.text + "'");
+      error(token.location, "unknown directive '#" + std::string(token.text) + "'");
     }
   }
 
@@ -203,7 +203,7 @@ class Parser {
   std::optional<Command> parseCommand() {
     const Token& token = take();
     if (token.kind == TokenKind::Number) {
-      error(token.location, "number " + token.text + " has no command before it");
+      error(token.location, "number " + std::string(token.text) + " has no command before it");
       return std::nullopt;
     }
     if (token.kind != TokenKind::Symbol) {
@@ -226,7 +226,7 @@ class Parser {
       info = findCommand(token.text);
     }
     if (info == nullptr) {
-      error(token.location, "unknown command '" + token.text + "'");
+      error(token.location, "unknown command '" + std::string(token.text) + "'");
       return std::nullopt;
     }
     command.kind = info->kind;
@@ -267,8 +267,8 @@ class Parser {
       const Token& number = take();
       const int dots = countDots();
       if (!inRange(number.value, kNoteValueRange)) {
-        error(number.location,
-              "note length " + number.text + " is out of range " + rangeText(kNoteValueRange));
+        error(number.location, "note length " + std::string(number.text) + " is out of range " +
+                                   rangeText(kNoteValueRange));
         return false;
       }
       command.length = Length{Length::Unit::NoteValue, static_cast<int>(number.value), dots};
@@ -287,8 +287,8 @@ class Parser {
         return false;
       }
       if (!inRange(number.value, kFrameLengthRange)) {
-        error(number.location,
-              "frame length " + number.text + " is out of range " + rangeText(kFrameLengthRange));
+        error(number.location, "frame length " + std::string(number.text) + " is out of range " +
+                                   rangeText(kFrameLengthRange));
         return false;
       }
       command.length = Length{Length::Unit::Frames, static_cast<int>(number.value), 0};
@@ -350,14 +350,14 @@ class Parser {
 
   std::optional<int> parseDefinitionHeader(const Token& start, std::string_view what) {
     if (peek().kind != TokenKind::Number) {
-      error(start.location,
-            "'" + start.text + "' needs a number " + rangeText(kDefinitionNumberRange));
+      error(start.location, "'" + std::string(start.text) + "' needs a number " +
+                                rangeText(kDefinitionNumberRange));
       return std::nullopt;
     }
     const Token& number = take();
     if (!inRange(number.value, kDefinitionNumberRange)) {
-      error(number.location, std::string(what) + " number " + number.text + " is out of range " +
-                                 rangeText(kDefinitionNumberRange));
+      error(number.location, std::string(what) + " number " + std::string(number.text) +
+                                 " is out of range " + rangeText(kDefinitionNumberRange));
       return std::nullopt;
     }
     for (std::string_view symbol : {"=", "{"}) {
@@ -386,8 +386,8 @@ class Parser {
       if (token->kind == TokenKind::Symbol && token->text == "}") break;
       if (token->kind == TokenKind::Number) {
         if (!inRange(token->value, kEnvelopeLevelRange)) {
-          error(token->location, "envelope level " + token->text + " is out of range " +
-                                     rangeText(kEnvelopeLevelRange));
+          error(token->location, "envelope level " + std::string(token->text) +
+                                     " is out of range " + rangeText(kEnvelopeLevelRange));
           valid = false;
         }
         envelope.levels.push_back(static_cast<int>(token->value));
@@ -433,7 +433,7 @@ class Parser {
       return false;
     }
     ++pos_;
-    sample.file = file->text;
+    sample.file = std::string(file->text);
     sample.fileLocation = file->location;
     const Token* comma = nextInDefinition();
     if (comma != nullptr && comma->kind == TokenKind::Symbol && comma->text == ",") ++pos_;
@@ -445,8 +445,8 @@ class Parser {
     }
     ++pos_;
     if (!inRange(rate->value, kSampleRateRange)) {
-      error(rate->location,
-            "sample rate " + rate->text + " is out of range " + rangeText(kSampleRateRange));
+      error(rate->location, "sample rate " + std::string(rate->text) + " is out of range " +
+                                rangeText(kSampleRateRange));
       return false;
     }
     sample.rate = static_cast<int>(rate->value);

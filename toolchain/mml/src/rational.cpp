@@ -1,6 +1,7 @@
 #include "tambrel/mml/rational.hpp"
 
 #include <limits>
+#include <numeric>
 
 namespace tambrel::mml {
 namespace {
@@ -26,7 +27,9 @@ std::int64_t narrow(Wide value) {
   return static_cast<std::int64_t>(value);
 }
 
-Rational reduced(Wide num, Wide den) {
+// The slow, always exact way, for results whose parts pass 64 bits before
+// they are reduced.
+Rational reducedWide(Wide num, Wide den) {
   if (den == 0) throw std::domain_error("division by zero");
   if (den < 0) {
     num = -num;
@@ -37,15 +40,34 @@ Rational reduced(Wide num, Wide den) {
     num /= divisor;
     den /= divisor;
   }
-  return Rational(narrow(num), narrow(den));
+  return Rational::fromReduced(narrow(num), narrow(den));
 }
 
-// The 128-bit products of 64-bit factors cannot overflow; only sums of two
-// such products need a check.
-Wide checkedAdd(Wide a, Wide b) {
-  Wide sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw RationalOverflow();
-  return sum;
+// Nearly every sum in a song is of times at one tempo, whose parts stay
+// small: those take 64-bit arithmetic, which is many times faster.
+Rational reduced64(std::int64_t num, std::int64_t den) {
+  const std::int64_t divisor = std::gcd(num, den);
+  return Rational::fromReduced(num / divisor, den / divisor);
+}
+
+bool multiply(std::int64_t a, std::int64_t b, std::int64_t& product) {
+  return !__builtin_mul_overflow(a, b, &product);
+}
+
+Rational add(const Rational& a, std::int64_t bNum, std::int64_t bDen) {
+  const std::int64_t common = std::gcd(a.den(), bDen);
+  const std::int64_t aScale = bDen / common;
+  const std::int64_t bScale = a.den() / common;
+  std::int64_t left = 0, right = 0, sum = 0, den = 0;
+  if (multiply(a.num(), aScale, left) && multiply(bNum, bScale, right) &&
+      !__builtin_add_overflow(left, right, &sum) && multiply(a.den(), aScale, den)) {
+    return reduced64(sum, den);
+  }
+  Wide wideSum = 0;
+  if (__builtin_add_overflow(Wide{a.num()} * aScale, Wide{bNum} * bScale, &wideSum)) {
+    throw RationalOverflow();
+  }
+  return reducedWide(wideSum, Wide{a.den()} * aScale);
 }
 
 }  // namespace
@@ -54,19 +76,22 @@ Rational::Rational(std::int64_t whole) : num_(whole), den_(1) {}
 
 Rational::Rational(std::int64_t num, std::int64_t den) {
   if (den == 0) throw std::domain_error("division by zero");
-  Wide n = num;
-  Wide d = den;
-  if (d < 0) {
-    n = -n;
-    d = -d;
+  if (den < 0) {
+    if (num == std::numeric_limits<std::int64_t>::min() ||
+        den == std::numeric_limits<std::int64_t>::min()) {
+      throw RationalOverflow();
+    }
+    num = -num;
+    den = -den;
   }
-  const Wide divisor = gcdOf(n, d);
-  if (divisor > 1) {
-    n /= divisor;
-    d /= divisor;
-  }
-  num_ = narrow(n);
-  den_ = narrow(d);
+  *this = reduced64(num, den);
+}
+
+Rational Rational::fromReduced(std::int64_t num, std::int64_t den) {
+  Rational value;
+  value.num_ = num;
+  value.den_ = den;
+  return value;
 }
 
 std::int64_t Rational::floor() const {
@@ -74,23 +99,29 @@ std::int64_t Rational::floor() const {
   return (num_ % den_ != 0 && num_ < 0) ? quotient - 1 : quotient;
 }
 
-std::int64_t Rational::roundNearest() const { return (*this + Rational(1, 2)).floor(); }
-
-Rational operator+(const Rational& a, const Rational& b) {
-  return reduced(checkedAdd(Wide{a.num_} * b.den_, Wide{b.num_} * a.den_), Wide{a.den_} * b.den_);
+std::int64_t Rational::roundNearest() const {
+  // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
+  const Wide num = 2 * Wide{num_} + den_;
+  const Wide den = 2 * Wide{den_};
+  const Wide quotient = num / den;
+  return narrow((num % den != 0 && num < 0) ? quotient - 1 : quotient);
 }
 
+Rational operator+(const Rational& a, const Rational& b) { return add(a, b.num_, b.den_); }
+
 Rational operator-(const Rational& a, const Rational& b) {
-  return reduced(checkedAdd(Wide{a.num_} * b.den_, -(Wide{b.num_} * a.den_)),
-                 Wide{a.den_} * b.den_);
+  if (b.num_ == std::numeric_limits<std::int64_t>::min()) throw RationalOverflow();
+  return add(a, -b.num_, b.den_);
 }
 
 Rational operator*(const Rational& a, const Rational& b) {
-  return reduced(Wide{a.num_} * b.num_, Wide{a.den_} * b.den_);
+  std::int64_t num = 0, den = 0;
+  if (multiply(a.num_, b.num_, num) && multiply(a.den_, b.den_, den)) return reduced64(num, den);
+  return reducedWide(Wide{a.num_} * b.num_, Wide{a.den_} * b.den_);
 }
 
 Rational operator/(const Rational& a, const Rational& b) {
-  return reduced(Wide{a.num_} * b.den_, Wide{a.den_} * b.num_);
+  return reducedWide(Wide{a.num_} * b.den_, Wide{a.den_} * b.num_);
 }
 
 bool operator<(const Rational& a, const Rational& b) {

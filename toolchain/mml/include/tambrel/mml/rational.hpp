@@ -20,6 +20,9 @@ class Rational {
   Rational(std::int64_t whole);  // NOLINT: integers convert on purpose
   Rational(std::int64_t num, std::int64_t den);
 
+  // A fraction already in lowest terms with den > 0, taken as it is.
+  static Rational fromReduced(std::int64_t num, std::int64_t den);
+
   std::int64_t num() const { return num_; }
   std::int64_t den() const { return den_; }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "tambrel/mml/diagnostic.hpp"
 
@@ -17,10 +17,11 @@ enum class TokenKind {
   EndOfLine,
 };
 
+// The texts point into the source's lines, which outlive the tokens.
 struct Token {
   TokenKind kind = TokenKind::EndOfLine;
-  std::string text;
-  std::string argument;  // a directive's text, trimmed
+  std::string_view text;
+  std::string_view argument;  // a directive's text, trimmed
   std::int64_t value = 0;
   Location location;
   Location argumentLocation;
