@@ -1,7 +1,9 @@
 // How fast the MML compiler is: a typical 10 KB song against the cost of
-// starting /bin/sh, and how compile time grows with the song's size.
+// starting /bin/sh, and how compile time grows with the song's size. Every
+// compile is a fresh mmlc, as the compile job runs it.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,34 +39,56 @@ std::string typicalSong(std::size_t bytes) {
   return song;
 }
 
-double secondsOf(const std::function<void()>& work, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];  // the median: steady against a busy machine
-}
+struct Cost {
+  double wall = 0;  // seconds from start to exit
+  double cpu = 0;   // seconds of the child's user and system time
+};
 
-void runProgram(std::vector<std::string> arguments) {
+Cost runProgram(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  // The summary line would only clutter the figures.
+  // The summary line and the too-much-data error would only clutter the figures.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
   pid_t child = 0;
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     std::perror(argv[0]);
-    return;
+    return {};
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return {std::chrono::duration<double>(Clock::now() - start).count(),
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Medians of several programs run in turn, so that a machine busy with other
+// work weighs on each alike.
+std::vector<Cost> medianCosts(const std::vector<std::vector<std::string>>& programs, int runs) {
+  std::vector<std::vector<double>> walls(programs.size()), cpus(programs.size());
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      const Cost cost = runProgram(programs[p]);
+      walls[p].push_back(cost.wall);
+      cpus[p].push_back(cost.cpu);
+    }
+  }
+  std::vector<Cost> costs;
+  for (std::size_t p = 0; p < programs.size(); ++p)
+    costs.push_back({median(walls[p]), median(cpus[p])});
+  return costs;
 }
 
 }  // namespace
@@ -73,34 +96,45 @@ void runProgram(std::vector<std::string> arguments) {
 int main() {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mml-bench";
   std::filesystem::create_directories(folder);
-  const std::filesystem::path songFile = folder / "typical.mml";
-  const std::string typical = typicalSong(10 * 1024);
-  std::ofstream(songFile) << typical;
+  const auto write = [&](const std::string& name, std::size_t bytes) {
+    const std::filesystem::path file = folder / name;
+    std::ofstream(file) << typicalSong(bytes);
+    return file.string();
+  };
+  const std::string typical = write("typical.mml", 10 * 1024);
+  const std::string small = write("100k.mml", 100 * 1024);
+  const std::string large = write("1m.mml", 1024 * 1024);
 
-  const double shell = secondsOf([] { runProgram({"/bin/sh", "-c", "true"}); }, 51);
-  const double mmlc = secondsOf([&] { runProgram({TAMBREL_MMLC, songFile.string()}); }, 51);
-  const double inProcess =
-      secondsOf([&] { tambrel::mml::compileSource(typical, "typical.mml", {}); }, 51);
-  std::printf("typical song: %zu bytes\n", typical.size());
-  std::printf("  /bin/sh -c true:        %8.3f ms\n", shell * 1e3);
-  std::printf("  mmlc typical.mml:       %8.3f ms  (%.2fx the shell; target < 3x)\n", mmlc * 1e3,
-              mmlc / shell);
-  std::printf("  compile in process:     %8.3f ms\n", inProcess * 1e3);
+  const std::vector<Cost> start = medianCosts(
+      {{"/bin/sh", "-c", "true"}, {TAMBREL_MMLC, typical}, {TAMBREL_MMLC, "--version"}}, 301);
+  const Cost& shell = start[0];
+  const Cost& mmlc = start[1];
+  std::printf("typical song (10 KB), medians of 301 runs     wall        cpu\n");
+  std::printf("  /bin/sh -c true                         %8.3f ms %8.3f ms\n", shell.wall * 1e3,
+              shell.cpu * 1e3);
+  std::printf("  mmlc typical.mml                        %8.3f ms %8.3f ms\n", mmlc.wall * 1e3,
+              mmlc.cpu * 1e3);
+  std::printf("  mmlc --version (its start alone)        %8.3f ms %8.3f ms\n", start[2].wall * 1e3,
+              start[2].cpu * 1e3);
+  std::printf("  mmlc / sh                               %8.2fx   %8.2fx   (target < 3x)\n",
+              mmlc.wall / shell.wall, mmlc.cpu / shell.cpu);
 
-  const std::string small = typicalSong(100 * 1024);
-  const std::string large = typicalSong(1024 * 1024);
-  const double smallTime =
-      secondsOf([&] { tambrel::mml::compileSource(small, "100k.mml", {}); }, 7);
-  const double largeTime = secondsOf([&] { tambrel::mml::compileSource(large, "1m.mml", {}); }, 5);
-  const tambrel::mml::CompileResult largeResult = tambrel::mml::compileSource(large, "1m.mml", {});
-  std::printf("growth (both too much data for the NES: %s)\n",
+  // mmlc's start is taken out of both sizes, so that only compiling is compared.
+  const std::vector<Cost> sizes =
+      medianCosts({{TAMBREL_MMLC, "--version"}, {TAMBREL_MMLC, small}, {TAMBREL_MMLC, large}}, 21);
+  const double smallTime = sizes[1].wall - sizes[0].wall;
+  const double largeTime = sizes[2].wall - sizes[0].wall;
+  const tambrel::mml::CompileResult largeResult =
+      tambrel::mml::compileSource(typicalSong(1024 * 1024), "1m.mml", {});
+  std::printf("growth, medians of 21 runs, mmlc's start taken out; both are too much data:\n");
+  std::printf("  (1 MB: %s)\n",
               largeResult.hasErrors ? largeResult.diagnostics.front().message.c_str() : "no error");
-  std::printf("  100 KB song:            %8.3f ms\n", smallTime * 1e3);
-  std::printf("  1 MB song:              %8.3f ms  (%.2fx the 100 KB song; target <= 12x)\n",
+  std::printf("  100 KB song                             %8.3f ms\n", smallTime * 1e3);
+  std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
   std::filesystem::remove_all(folder);
-  const bool met = mmlc < 3 * shell && largeTime <= 12 * smallTime;
+  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime;
   std::printf("%s\n", met ? "targets met" : "targets MISSED");
   return met ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "listening_fixture.hpp"
+#include "tambrel/mml/dmc_sound_converter.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -25,6 +26,7 @@ TEST_P(ExampleTest, CompilesCleanlyAndEveryChannelSounds) {
   const std::filesystem::path file = std::filesystem::path(TAMBREL_EXAMPLES_DIR) / c.file;
   CompileOptions options;
   options.sourceDirectory = file.parent_path();
+  options.soundConverter = dmcSoundConverter();
   const CompileResult result = compileSource(readFile(file), c.file, options);
   EXPECT_TRUE(result.diagnostics.empty()) << result.formattedDiagnostics();
   ASSERT_FALSE(result.nsf.empty());

@@ -45,7 +45,9 @@ TEST_F(MakensfTest, FindsSamplesInThePcmDirectory) {
   const std::filesystem::path pcm = folder_ / "pcm 'drums'";
   std::filesystem::create_directories(pcm);
   writeFile(pcm / "hit.dmc", std::string(17, '\x55'));
-  writeFile(songs_ / "drums.mml", "@DPCM0 = { \"hit.dmc\", 15 }\nE o0 c4 c4\n");
+  writeFile(pcm / "kick.wav", wavFile(22050, 2205));
+  writeFile(songs_ / "drums.mml",
+            "@DPCM0 = { \"hit.dmc\", 15 }\n@DPCM1 = { \"kick.wav\", 15 }\nE o0 c4 c+4\n");
   const CommandOutput run = compileJob(songs_ / "drums.mml", pcm.string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, 11), "drums.nsf: ");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,27 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
 inline CompileResult compileText(const std::string& mml, const std::string& fileName = "song.mml",
                                  const CompileOptions& options = {}) {
   return compileSource(mml, fileName, options);
+}
+
+// A mono 16-bit WAV file of a decaying tone, made by hand.
+inline std::string wavFile(int sampleRate, int count) {
+  auto little = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string data;
+  for (int i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const auto value =
+        static_cast<std::int16_t>(8000 * std::exp(-8 * t) * std::sin(2 * M_PI * 180 * t));
+    data += little(static_cast<std::uint16_t>(value), 2);
+  }
+  const auto dataBytes = static_cast<std::uint32_t>(data.size());
+  return "RIFF" + little(36 + dataBytes, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) +
+         little(1, 2) + little(static_cast<std::uint32_t>(sampleRate), 4) +
+         little(static_cast<std::uint32_t>(sampleRate * 2), 4) + little(2, 2) + little(16, 2) +
+         "data" + little(dataBytes, 4) + data;
 }
 
 // Words to put in a shell command line: the text in single quotes.

@@ -33,10 +33,9 @@ TEST(ReferencePageTest, ExampleSnippetsCompileCleanly) {
     ASSERT_NE(close, std::string::npos);
     const std::string snippet = page.substr(start, close - start);
     open = page.find("```\n", close + 4);
-    const bool song = snippet.find("mmlc") == std::string::npos &&
-                      snippet.find("error:") == std::string::npos &&
-                      snippet.find(".nsf:") == std::string::npos &&
-                      snippet.find("@DPCM") == std::string::npos;
+    const bool song =
+        snippet.find("mmlc") == std::string::npos && snippet.find("error:") == std::string::npos &&
+        snippet.find(".nsf:") == std::string::npos && snippet.find("@DPCM") == std::string::npos;
     if (!song) continue;
     const CompileResult result = compileText(snippet);
     EXPECT_TRUE(result.diagnostics.empty()) << snippet << result.formattedDiagnostics();

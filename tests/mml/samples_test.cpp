@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listening_fixture.hpp"
+#include "tambrel/mml/dmc_sound_converter.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -23,27 +24,6 @@ constexpr double kRate15Hz = 1789772.7 / 54;
 constexpr std::size_t kSampleBytes = 1041;
 const double kSampleSeconds = kSampleBytes * 8 / kRate15Hz;
 
-// A mono 16-bit WAV file of a decaying tone, made by hand.
-std::string wavFile(int sampleRate, int count) {
-  auto little = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  std::string data;
-  for (int i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / sampleRate;
-    const auto value =
-        static_cast<std::int16_t>(8000 * std::exp(-8 * t) * std::sin(2 * M_PI * 180 * t));
-    data += little(static_cast<std::uint16_t>(value), 2);
-  }
-  const auto dataBytes = static_cast<std::uint32_t>(data.size());
-  return "RIFF" + little(36 + dataBytes, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) +
-         little(1, 2) + little(static_cast<std::uint32_t>(sampleRate), 4) +
-         little(static_cast<std::uint32_t>(sampleRate * 2), 4) + little(2, 2) + little(16, 2) +
-         "data" + little(dataBytes, 4) + data;
-}
-
 class SampleTest : public ::testing::Test {
  protected:
   CompileResult compileSong(const std::string& mml,
@@ -51,6 +31,7 @@ class SampleTest : public ::testing::Test {
     CompileOptions options;
     options.sourceDirectory = songFolder_.path();
     options.includeDirectories = std::move(includes);
+    options.soundConverter = dmcSoundConverter();
     return compileText(mml, (songFolder_ / "song.mml").string(), options);
   }
   TemporaryFolder songFolder_;

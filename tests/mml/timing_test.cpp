@@ -33,11 +33,12 @@ TEST_P(TimingTest, EventsStartAndLastExactlyWhereTheScorePutsThem) {
   const TimingCase& c = GetParam();
   const CompileResult result = compileText(c.mml);
   ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
-  const std::vector<TimedEvent>& events = result.timed[0].events;
+  const TimedChannel& channel = result.timed[0];
+  const std::vector<TimedEvent>& events = channel.events;
   ASSERT_EQ(events.size(), c.starts.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].start, c.starts[i]) << "event " << i;
-    EXPECT_EQ(events[i].length, c.lengths[i]) << "event " << i;
+    EXPECT_EQ(channel.lengthOf(i), c.lengths[i]) << "event " << i;
   }
 }
 

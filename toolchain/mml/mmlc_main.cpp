@@ -1,4 +1,6 @@
 // mmlc: compiles one MML song into an NSF file.
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 
 #include "tambrel/mml/atomic_file.hpp"
 #include "tambrel/mml/compiler.hpp"
+#include "tambrel/mml/sound_module_interface.hpp"
+#include "tambrel/mml/sound_module_loader.hpp"
 
 namespace {
 
@@ -58,6 +62,13 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::stri
   return bytes;
 }
 
+// The sound module sits in the bundle at ppmck/lib, beside mmlc's ppmck/bin.
+std::filesystem::path soundModulePath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return self.parent_path().parent_path() / "lib" / tambrel::mml::kSoundModuleFile;
+}
+
 std::filesystem::path defaultOutput(const std::filesystem::path& source) {
   std::filesystem::path output = source;
   if (output.extension() == ".mml") return output.replace_extension(".nsf");
@@ -67,6 +78,11 @@ std::filesystem::path defaultOutput(const std::filesystem::path& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each stage frees what the one before it built; with every block taken
+  // from the heap, the next stage reuses that memory instead of asking the
+  // system for fresh pages, which costs more than a small song's compile.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
   Arguments arguments;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -109,6 +125,7 @@ int main(int argc, char** argv) {
   tambrel::mml::CompileOptions options;
   options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();
   options.includeDirectories = arguments.includeDirectories;
+  options.soundConverter = tambrel::mml::soundModuleConverter(soundModulePath());
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
   std::cerr << result.formattedDiagnostics();

@@ -1,7 +1,5 @@
 #include "tambrel/mml/command_table.hpp"
 
-#include <stdexcept>
-
 namespace tambrel::mml {
 namespace {
 
@@ -9,7 +7,7 @@ constexpr std::array<bool, kChannelCount> kEveryChannel = {true, true, true, tru
 constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
 
-const std::array<CommandInfo, 18> kCommands = {{
+constexpr std::array<CommandInfo, 18> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -166,6 +164,16 @@ const std::array<CommandInfo, 18> kCommands = {{
      {}},
 }};
 
+// The table is in the order of CommandKind, so that a kind finds its entry
+// by index.
+constexpr bool inKindOrder() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    if (static_cast<std::size_t>(kCommands[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(inKindOrder());
+
 }  // namespace
 
 std::string_view channelDescription(Channel channel) {
@@ -194,10 +202,7 @@ const CommandInfo* findCommand(std::string_view spelling) {
 }
 
 const CommandInfo& commandInfo(CommandKind kind) {
-  for (const CommandInfo& info : kCommands) {
-    if (info.kind == kind) return info;
-  }
-  throw std::logic_error("command kind missing from the table");
+  return kCommands[static_cast<std::size_t>(kind)];
 }
 
 Range rangeOn(const CommandInfo& info, Channel channel) {

@@ -43,8 +43,8 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   CompileResult result;
   Diagnostics diagnostics(fileName);
   result.source = decodeSource(bytes, fileName, diagnostics);
-  const std::vector<Token> tokens = tokenize(result.source, diagnostics);
-  const SongModel model = parse(tokens, diagnostics);
+  Lexer lexer(result.source, diagnostics);
+  const SongModel model = parse(lexer, diagnostics);
   result.timed = timeSong(model, diagnostics);
   const std::map<int, driver::Sample> samples = loadSamples(model, options, diagnostics);
   result.song = buildDriverSong(model, result.timed, samples, diagnostics);

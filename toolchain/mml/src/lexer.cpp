@@ -8,7 +8,7 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::int64_t kNumberCeiling = 1'000'000'000;
+constexpr std::int32_t kNumberCeiling = 1'000'000'000;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -21,18 +21,25 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-class Lexer {
+}  // namespace
+
+class Lexer::Scanner {
  public:
-  Lexer(const SourceText& source, Diagnostics& diagnostics)
+  Scanner(const SourceText& source, Diagnostics& diagnostics)
       : source_(source), diagnostics_(diagnostics) {}
 
-  std::vector<Token> run() {
-    for (std::size_t i = 0; i < source_.lines.size(); ++i) {
-      lineNumber_ = static_cast<int>(i) + 1;
-      scanLine(source_.lines[i]);
+  bool nextLine(std::vector<Token>& tokens) {
+    if (nextLine_ >= source_.lines.size()) {
+      if (inBlockComment_ && !reportedEnd_) {
+        diagnostics_.error(blockCommentStart_, "comment '/*' is not closed");
+      }
+      reportedEnd_ = true;
+      return false;
     }
-    if (inBlockComment_) diagnostics_.error(blockCommentStart_, "comment '/*' is not closed");
-    return std::move(tokens_);
+    tokens_ = &tokens;
+    lineNumber_ = static_cast<int>(nextLine_) + 1;
+    scanLine(source_.lines[nextLine_++]);
+    return true;
   }
 
  private:
@@ -63,7 +70,7 @@ class Lexer {
         advance(length);
       }
     }
-    tokens_.push_back({TokenKind::EndOfLine, {}, {}, 0, here(), {}});
+    push(TokenKind::EndOfLine, {});
   }
 
   // What a line is depends on its first characters.
@@ -85,13 +92,12 @@ class Lexer {
   }
 
   void scanDirective() {
-    Token token{TokenKind::Directive, {}, {}, 0, here(), {}};
     std::size_t end = 1;
     while (end < line_.size() && !isBlank(line_[end]) && line_[end] != ';' &&
            line_.substr(end, 2) != "/*") {
       ++end;
     }
-    token.text = line_.substr(1, end - 1);
+    push(TokenKind::Directive, line_.substr(1, end - 1));
     advance(end);
     std::size_t textEnd = pos_;
     while (textEnd < line_.size() && line_[textEnd] != ';' && line_.substr(textEnd, 2) != "/*") {
@@ -102,22 +108,21 @@ class Lexer {
       rest.remove_prefix(1);
       advance(1);
     }
-    token.argumentLocation = here();
-    token.argument = trimmed(rest);
+    push(TokenKind::DirectiveText, trimmed(rest));
     advanceTo(textEnd);
-    tokens_.push_back(std::move(token));
   }
 
   void scanNumber() {
-    Token token{TokenKind::Number, {}, {}, 0, here(), {}};
+    Token token{{}, 0, here(), TokenKind::Number};
     std::size_t end = pos_;
     while (end < line_.size() && isDigit(line_[end])) {
-      token.value = std::min(kNumberCeiling, token.value * 10 + (line_[end] - '0'));
+      token.value = static_cast<std::int32_t>(std::min<std::int64_t>(
+          kNumberCeiling, std::int64_t{token.value} * 10 + (line_[end] - '0')));
       ++end;
     }
     token.text = line_.substr(pos_, end - pos_);
     advanceTo(end);
-    tokens_.push_back(std::move(token));
+    tokens_->push_back(std::move(token));
   }
 
   void scanString() {
@@ -128,8 +133,7 @@ class Lexer {
       advanceTo(line_.size());
       return;
     }
-    tokens_.push_back(
-        {TokenKind::String, line_.substr(pos_ + 1, close - pos_ - 1), {}, 0, start, {}});
+    tokens_->push_back({line_.substr(pos_ + 1, close - pos_ - 1), 0, start, TokenKind::String});
     advanceTo(close + 1);
   }
 
@@ -151,9 +155,7 @@ class Lexer {
     inBlockComment_ = false;
   }
 
-  void push(TokenKind kind, std::string_view text) {
-    tokens_.push_back({kind, text, {}, 0, here(), {}});
-  }
+  void push(TokenKind kind, std::string_view text) { tokens_->push_back({text, 0, here(), kind}); }
 
   Location here() const { return {lineNumber_, column_}; }
 
@@ -169,7 +171,9 @@ class Lexer {
 
   const SourceText& source_;
   Diagnostics& diagnostics_;
-  std::vector<Token> tokens_;
+  std::vector<Token>* tokens_ = nullptr;
+  std::size_t nextLine_ = 0;
+  bool reportedEnd_ = false;
   std::string_view line_;
   std::size_t pos_ = 0;
   int lineNumber_ = 0;
@@ -178,10 +182,11 @@ class Lexer {
   Location blockCommentStart_;
 };
 
-}  // namespace
+Lexer::Lexer(const SourceText& source, Diagnostics& diagnostics)
+    : scanner_(std::make_unique<Scanner>(source, diagnostics)) {}
 
-std::vector<Token> tokenize(const SourceText& source, Diagnostics& diagnostics) {
-  return Lexer(source, diagnostics).run();
-}
+Lexer::~Lexer() = default;
+
+bool Lexer::nextLine(std::vector<Token>& tokens) { return scanner_->nextLine(tokens); }
 
 }  // namespace tambrel::mml

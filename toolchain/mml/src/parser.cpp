@@ -43,28 +43,37 @@ std::string describe(const Token& token) {
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& tokens, Diagnostics& diagnostics)
-      : tokens_(tokens), diagnostics_(diagnostics) {}
+  Parser(Lexer& lexer, Diagnostics& diagnostics) : lexer_(lexer), diagnostics_(diagnostics) {}
 
   SongModel run() {
-    while (pos_ < tokens_.size()) parseLine();
+    while (!atEnd()) parseLine();
     for (Channel channel : kAllChannels) checkStructure(channel);
     checkEnvelopeReferences();
     return std::move(model_);
   }
 
  private:
-  const Token& peek() const {
+  // The tokens of the line being read; a token stays valid until its
+  // line's end has been passed.
+  const Token& peek() {
     static const Token kEnd{};
-    return pos_ < tokens_.size() ? tokens_[pos_] : kEnd;
+    if (pos_ >= line_.size() && !exhausted_) {
+      line_.clear();
+      pos_ = 0;
+      exhausted_ = !lexer_.nextLine(line_);
+    }
+    return pos_ < line_.size() ? line_[pos_] : kEnd;
   }
   const Token& take() {
     const Token& token = peek();
-    if (pos_ < tokens_.size()) ++pos_;
+    if (pos_ < line_.size()) ++pos_;
     return token;
   }
-  bool atEnd() const { return pos_ >= tokens_.size(); }
-  bool peekSymbol(std::string_view text) const {
+  bool atEnd() {
+    peek();
+    return exhausted_;
+  }
+  bool peekSymbol(std::string_view text) {
     return peek().kind == TokenKind::Symbol && peek().text == text;
   }
   void skipToEndOfLine() {
@@ -81,14 +90,16 @@ class Parser {
       case TokenKind::EndOfLine:
         ++pos_;
         return;
-      case TokenKind::Directive:
-        parseDirective(take());
+      case TokenKind::Directive: {
+        const Token& name = take();
+        parseDirective(name, take());
         break;
+      }
       case TokenKind::ChannelLetters:
         parseChannelLine(take());
         return;
       case TokenKind::Definition: {
-        const Token& start = take();
+        const Token start = take();
         const bool complete =
             start.text == "@v" ? parseEnvelopeDefinition(start) : parseSampleDefinition(start);
         if (!complete) {
@@ -126,22 +137,22 @@ class Parser {
     }
   }
 
-  void parseDirective(const Token& token) {
+  void parseDirective(const Token& token, const Token& text) {
     if (token.text == "TITLE" || token.text == "COMPOSER" || token.text == "COPYRIGHT") {
       HeaderText& field = token.text == "TITLE"      ? model_.title
                           : token.text == "COMPOSER" ? model_.composer
                                                      : model_.copyright;
-      field.location = token.argumentLocation;
-      field.text = std::string(cutAtCharBoundary(token.argument, kHeaderTextBytes));
-      if (field.text.size() < token.argument.size()) {
-        diagnostics_.warning(token.argumentLocation, "the " + toLower(std::string(token.text)) +
-                                                         " is longer than 31 bytes; cut to '" +
-                                                         std::string(field.text) + "'");
+      field.location = text.location;
+      field.text = std::string(cutAtCharBoundary(text.text, kHeaderTextBytes));
+      if (field.text.size() < text.text.size()) {
+        diagnostics_.warning(text.location, "the " + toLower(std::string(token.text)) +
+                                                " is longer than 31 bytes; cut to '" +
+                                                std::string(field.text) + "'");
       }
     } else if (token.text == "OCTAVE-REV") {
       model_.octaveReversed = true;
-      if (!token.argument.empty()) {
-        error(token.argumentLocation, "'#OCTAVE-REV' takes no text");
+      if (!text.text.empty()) {
+        error(text.location, "'#OCTAVE-REV' takes no text");
       }
     } else {
       error(token.location, "unknown directive '#" + std::string(token.text) + "'");
@@ -176,13 +187,13 @@ class Parser {
         next.location.column == letters.location.column + static_cast<int>(letters.text.size())) {
       error(next.location, "the channel letters must be followed by a space or a tab");
     }
-    std::vector<Command> commands;
+    lineCommands_.clear();
     while (!atEnd() && peek().kind != TokenKind::EndOfLine) {
-      if (std::optional<Command> command = parseCommand()) commands.push_back(*command);
+      if (std::optional<Command> command = parseCommand()) lineCommands_.push_back(*command);
     }
     skipToEndOfLine();
     for (Channel channel : channels) {
-      for (const Command& command : commands) {
+      for (const Command& command : lineCommands_) {
         if (fitsChannel(command, channel)) model_.score(channel).commands.push_back(command);
       }
     }
@@ -252,11 +263,13 @@ class Parser {
     return shift;
   }
 
-  int countDots() {
-    int dots = 0;
+  // More dots than a few dozen overflow any exact time, which is reported
+  // where the note is timed; the count only needs to stay past that.
+  std::uint8_t countDots() {
+    std::uint8_t dots = 0;
     while (peekSymbol(".")) {
       ++pos_;
-      ++dots;
+      if (dots < 255) ++dots;
     }
     return dots;
   }
@@ -265,13 +278,13 @@ class Parser {
     const CommandInfo& info = commandInfo(command.kind);
     if (peek().kind == TokenKind::Number) {
       const Token& number = take();
-      const int dots = countDots();
+      const std::uint8_t dots = countDots();
       if (!inRange(number.value, kNoteValueRange)) {
         error(number.location, "note length " + std::string(number.text) + " is out of range " +
                                    rangeText(kNoteValueRange));
         return false;
       }
-      command.length = Length{Length::Unit::NoteValue, static_cast<int>(number.value), dots};
+      command.length = Length{Length::Unit::NoteValue, dots, number.value};
       return true;
     }
     if (peekSymbol("%")) {
@@ -291,11 +304,11 @@ class Parser {
                                    rangeText(kFrameLengthRange));
         return false;
       }
-      command.length = Length{Length::Unit::Frames, static_cast<int>(number.value), 0};
+      command.length = Length{Length::Unit::Frames, 0, number.value};
       return true;
     }
     if (peekSymbol(".")) {
-      command.length = Length{Length::Unit::Default, 0, countDots()};
+      command.length = Length{Length::Unit::Default, countDots(), 0};
       return true;
     }
     if (argument == Argument::Length) {
@@ -528,12 +541,11 @@ class Parser {
       keep[unclosed.index] = false;
       if (unclosed.breakIndex) keep[*unclosed.breakIndex] = false;
     }
-    std::vector<Command> kept;
-    kept.reserve(commands.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
-      if (keep[i]) kept.push_back(commands[i]);
+      if (keep[i]) commands[kept++] = commands[i];
     }
-    commands = std::move(kept);
+    commands.resize(kept);
     pairRepeats(commands);
   }
 
@@ -550,9 +562,9 @@ class Parser {
           breaks.back() = i;
           break;
         case CommandKind::RepeatClose:
-          commands[open.back()].partner = i;
-          if (breaks.back()) commands[*breaks.back()].partner = i;
-          commands[i].partner = open.back();
+          commands[open.back()].partner = static_cast<std::uint32_t>(i);
+          if (breaks.back()) commands[*breaks.back()].partner = static_cast<std::uint32_t>(i);
+          commands[i].partner = static_cast<std::uint32_t>(open.back());
           open.pop_back();
           breaks.pop_back();
           break;
@@ -575,16 +587,17 @@ class Parser {
     }
   }
 
-  const std::vector<Token>& tokens_;
+  Lexer& lexer_;
   Diagnostics& diagnostics_;
+  std::vector<Token> line_;
   std::size_t pos_ = 0;
+  bool exhausted_ = false;
   SongModel model_;
+  std::vector<Command> lineCommands_;  // one line's, before they go to its channels
 };
 
 }  // namespace
 
-SongModel parse(const std::vector<Token>& tokens, Diagnostics& diagnostics) {
-  return Parser(tokens, diagnostics).run();
-}
+SongModel parse(Lexer& lexer, Diagnostics& diagnostics) { return Parser(lexer, diagnostics).run(); }
 
 }  // namespace tambrel::mml

@@ -1,7 +1,7 @@
 #include "tambrel/mml/rational.hpp"
 
 #include <limits>
-#include <numeric>
+#include <utility>
 
 namespace tambrel::mml {
 namespace {
@@ -43,10 +43,34 @@ Rational reducedWide(Wide num, Wide den) {
   return Rational::fromReduced(narrow(num), narrow(den));
 }
 
+// Binary GCD: shifts and subtractions instead of the divisions of Euclid's
+// way, which a compile would otherwise spend much of its time in.
+std::uint64_t binaryGcd(std::uint64_t a, std::uint64_t b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const int shift = __builtin_ctzll(a | b);
+  a >>= __builtin_ctzll(a);
+  do {
+    b >>= __builtin_ctzll(b);
+    if (a > b) std::swap(a, b);
+    b -= a;
+  } while (b != 0);
+  return a << shift;
+}
+
+std::uint64_t magnitude(std::int64_t value) {
+  return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+std::int64_t gcd64(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(binaryGcd(magnitude(a), magnitude(b)));
+}
+
 // Nearly every sum in a song is of times at one tempo, whose parts stay
 // small: those take 64-bit arithmetic, which is many times faster.
 Rational reduced64(std::int64_t num, std::int64_t den) {
-  const std::int64_t divisor = std::gcd(num, den);
+  const std::int64_t divisor = gcd64(num, den);
+  if (divisor == 1) return Rational::fromReduced(num, den);
   return Rational::fromReduced(num / divisor, den / divisor);
 }
 
@@ -55,7 +79,11 @@ bool multiply(std::int64_t a, std::int64_t b, std::int64_t& product) {
 }
 
 Rational add(const Rational& a, std::int64_t bNum, std::int64_t bDen) {
-  const std::int64_t common = std::gcd(a.den(), bDen);
+  std::int64_t sameDenSum = 0;
+  if (a.den() == bDen && !__builtin_add_overflow(a.num(), bNum, &sameDenSum)) {
+    return reduced64(sameDenSum, bDen);
+  }
+  const std::int64_t common = gcd64(a.den(), bDen);
   const std::int64_t aScale = bDen / common;
   const std::int64_t bScale = a.den() / common;
   std::int64_t left = 0, right = 0, sum = 0, den = 0;
@@ -101,6 +129,10 @@ std::int64_t Rational::floor() const {
 
 std::int64_t Rational::roundNearest() const {
   // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
+  constexpr std::int64_t kSmall = std::int64_t{1} << 61;
+  if (num_ > -kSmall && num_ < kSmall && den_ < kSmall) {
+    return fromReduced(2 * num_ + den_, 2 * den_).floor();
+  }
   const Wide num = 2 * Wide{num_} + den_;
   const Wide den = 2 * Wide{den_};
   const Wide quotient = num / den;

@@ -7,12 +7,11 @@
 #include <optional>
 #include <system_error>
 
-#include "tambrel/dmc/converter.hpp"
-
 namespace tambrel::mml {
 namespace {
 
 constexpr std::uint8_t kPaddingByte = 0x55;
+constexpr std::size_t kMaxSampleBytes = 4081;  // what $4013 can describe: 255 x 16 + 1
 
 std::optional<std::filesystem::path> findSampleFile(const std::string& name,
                                                     const CompileOptions& options) {
@@ -56,11 +55,11 @@ std::optional<std::vector<std::uint8_t>> readRawSample(const std::filesystem::pa
     diagnostics.error(definition.fileLocation, "sample file '" + file.string() + "' is empty");
     return std::nullopt;
   }
-  if (bytes.size() > dmc::kMaxSampleBytes) {
+  if (bytes.size() > kMaxSampleBytes) {
     diagnostics.warning(definition.fileLocation, "sample file '" + file.string() + "' holds " +
                                                      std::to_string(bytes.size()) +
                                                      " bytes; only the first 4081 play");
-    bytes.resize(dmc::kMaxSampleBytes);
+    bytes.resize(kMaxSampleBytes);
   }
   while (bytes.size() % 16 != 1) bytes.push_back(kPaddingByte);
   return bytes;
@@ -87,15 +86,19 @@ std::map<int, driver::Sample> loadSamples(const SongModel& model, const CompileO
       if (!bytes) continue;
       sample.bytes = std::move(*bytes);
     } else {
-      dmc::ConversionResult converted = dmc::convertSoundFile(*file, definition.rate);
-      if (!converted) {
-        diagnostics.error(definition.fileLocation, "cannot convert sample: " + converted.error);
+      SoundConversion converted;
+      if (options.soundConverter) {
+        converted = options.soundConverter(*file, definition.rate);
+      } else {
+        converted.message = "no sound converter is available for '" + file->string() + "'";
+      }
+      if (!converted.converted) {
+        diagnostics.error(definition.fileLocation, "cannot convert sample: " + converted.message);
         continue;
       }
-      if (!converted.sample->warning.empty()) {
-        diagnostics.warning(definition.fileLocation, converted.sample->warning);
-      }
-      sample.bytes = std::move(converted.sample->bytes);
+      if (!converted.message.empty())
+        diagnostics.warning(definition.fileLocation, converted.message);
+      sample.bytes = std::move(converted.bytes);
     }
     samples.emplace(number, std::move(sample));
   }

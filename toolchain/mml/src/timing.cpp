@@ -1,5 +1,6 @@
 #include "tambrel/mml/timing.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace tambrel::mml {
@@ -15,7 +16,7 @@ constexpr int kHighestOctave = 7;
 struct PlayState {
   int octave = 4;
   int tempo = commandInfo(CommandKind::Tempo).defaultValue;
-  Length defaultLength{Length::Unit::NoteValue, 4, 0};
+  Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   std::optional<int> envelope;
   int tone = 0;
@@ -40,6 +41,7 @@ class ChannelTimer {
 
   TimedChannel run() {
     const std::vector<Command>& commands = model_.score(channel_).commands;
+    result_.events.reserve(expectedEvents(commands));
     std::vector<RepeatPass> repeats;
     std::size_t steps = 0;
     std::size_t pc = 0;
@@ -86,6 +88,33 @@ class ChannelTimer {
   }
 
  private:
+  // About how many notes and rests the channel plays, repeats counted in
+  // (a '|' may make it fewer): enough room saves growing a long song's
+  // events many times over.
+  static std::size_t expectedEvents(const std::vector<Command>& commands) {
+    std::vector<std::size_t> counts{0};
+    for (const Command& command : commands) {
+      switch (command.kind) {
+        case CommandKind::Note:
+        case CommandKind::Rest:
+          ++counts.back();
+          break;
+        case CommandKind::RepeatOpen:
+          counts.push_back(0);
+          break;
+        case CommandKind::RepeatClose: {
+          const std::size_t body = counts.back() * static_cast<std::size_t>(command.value);
+          counts.pop_back();
+          counts.back() = std::min(kMaxEventsPerChannel, counts.back() + body);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return std::min(kMaxEventsPerChannel, counts.front());
+  }
+
   bool meaningful(CommandKind kind) const {
     return commandInfo(kind).meaningful[static_cast<std::size_t>(channel_)];
   }
@@ -170,10 +199,18 @@ class ChannelTimer {
     return resolved;
   }
 
-  Rational frames(const std::optional<Length>& written) const {
+  // Most notes repeat the length and tempo of the one before: the last
+  // answer is kept.
+  Rational frames(const std::optional<Length>& written) {
     const Length length = resolve(written);
     if (length.unit == Length::Unit::Frames) return Rational(length.value);
-    return noteValueFrames(state_.tempo, length.value, length.dots);
+    if (length.value != lastLength_.value || length.dots != lastLength_.dots ||
+        state_.tempo != lastTempo_) {
+      lastFrames_ = noteValueFrames(state_.tempo, length.value, length.dots);
+      lastLength_ = length;
+      lastTempo_ = state_.tempo;
+    }
+    return lastFrames_;
   }
 
   void playNote(const Command& command) {
@@ -183,7 +220,6 @@ class ChannelTimer {
       state_.slurPending = false;
       TimedEvent& previous = result_.events.back();
       if (previous.noteNumber == number) {
-        previous.length += length;
         previous.slursIntoNext = false;
         advance(length);
         return;
@@ -208,9 +244,7 @@ class ChannelTimer {
       diagnostics_.error(command.location, "'^' has no note or rest before it to lengthen");
       return;
     }
-    const Rational length = frames(command.length);
-    result_.events.back().length += length;
-    advance(length);
+    advance(frames(command.length));
   }
 
   void slur(const Command& command) {
@@ -223,18 +257,16 @@ class ChannelTimer {
   }
 
   void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
-    TimedEvent event;
+    TimedEvent& event = result_.events.emplace_back();
     event.kind = kind;
     event.location = command.location;
     event.start = now_;
-    event.length = length;
     event.tempo = state_.tempo;
     event.noteNumber = number;
     event.gate = state_.gate;
     event.volume = state_.volume;
     event.envelope = state_.envelope;
     event.tone = state_.tone;
-    result_.events.push_back(event);
     state_.canTie = true;
     advance(length);
   }
@@ -247,6 +279,9 @@ class ChannelTimer {
   PlayState state_;
   Rational now_;
   TimedChannel result_;
+  Length lastLength_{Length::Unit::NoteValue, 0, 0};
+  int lastTempo_ = 0;
+  Rational lastFrames_;
 };
 
 }  // namespace

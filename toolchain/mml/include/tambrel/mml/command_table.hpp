@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -9,7 +10,7 @@
 
 namespace tambrel::mml {
 
-enum class CommandKind {
+enum class CommandKind : std::uint8_t {
   Note,
   Rest,
   Tie,

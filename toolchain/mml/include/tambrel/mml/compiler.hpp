@@ -9,6 +9,7 @@
 #include "tambrel/driver/song.hpp"
 #include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/mml/rational.hpp"
+#include "tambrel/mml/sound_converter.hpp"
 #include "tambrel/mml/source_text.hpp"
 #include "tambrel/mml/timed_song.hpp"
 
@@ -17,6 +18,7 @@ namespace tambrel::mml {
 struct CompileOptions {
   std::filesystem::path sourceDirectory;                  // samples are looked for here first
   std::vector<std::filesystem::path> includeDirectories;  // then in each of these, in order
+  SoundConverter soundConverter;                          // for samples that are not raw .dmc files
 };
 
 struct CompileResult {

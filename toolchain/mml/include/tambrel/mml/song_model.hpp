@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,21 +18,22 @@ namespace tambrel::mml {
 
 struct Length {
   // Default: the `l` length with these dots added, as in `c.`.
-  enum class Unit { NoteValue, Frames, Default };
+  enum class Unit : std::uint8_t { NoteValue, Frames, Default };
   Unit unit = Unit::NoteValue;
-  int value = 4;  // 1/value of a whole note, or a number of frames
-  int dots = 0;
+  std::uint8_t dots = 0;
+  std::int32_t value = 4;  // 1/value of a whole note, or a number of frames
 };
 
+// Kept small: a long song has hundreds of thousands of them.
 struct Command {
   CommandKind kind = CommandKind::Rest;
+  char letter = 0;  // a note's letter, for messages
   Location location;
-  int value = 0;                 // the number; for a note its semitone from c, accidentals included
-  char letter = 0;               // a note's letter, for messages
+  std::int32_t value = 0;        // the number; for a note its semitone from c, accidentals included
   std::optional<Length> length;  // none: the default length
   // For `[`, `|` and `]`: the index of the command that closes the repeat
   // (for `]`, of the one that opens it).
-  std::size_t partner = 0;
+  std::uint32_t partner = 0;
 };
 
 struct ChannelScore {

@@ -7,8 +7,9 @@
 
 namespace tambrel::mml {
 
-enum class TokenKind {
-  Directive,       // `#WORD` at the start of a line; text holds WORD, argument the rest
+enum class TokenKind : std::uint8_t {
+  Directive,       // `#WORD` at the start of a line; text holds WORD
+  DirectiveText,   // what follows a directive on its line, trimmed; always there, maybe empty
   ChannelLetters,  // the upper-case letters that start a channel line
   Definition,      // `@v` or `@DPCM` at the start of a line
   Number,          // decimal digits; value saturates far beyond every range
@@ -17,14 +18,13 @@ enum class TokenKind {
   EndOfLine,
 };
 
-// The texts point into the source's lines, which outlive the tokens.
+// The texts point into the source's lines, which outlive the tokens. Kept
+// small: a song has about one token for every two bytes of its text.
 struct Token {
-  TokenKind kind = TokenKind::EndOfLine;
   std::string_view text;
-  std::string_view argument;  // a directive's text, trimmed
-  std::int64_t value = 0;
+  std::int32_t value = 0;
   Location location;
-  Location argumentLocation;
+  TokenKind kind = TokenKind::EndOfLine;
 };
 
 }  // namespace tambrel::mml
