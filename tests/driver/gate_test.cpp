@@ -79,5 +79,46 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"NoiseSilenceAfterTheChannelsEnd", Voice::Noise, {note(12, 10)}, {{0, 10}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Notes longer than the driver counts in one event (65000 frames, 18 minutes)
+// go on without a gap or a new attack, and end on their frame.
+struct LongNoteCase {
+  const char* name;
+  std::uint32_t frames, gate;
+};
+
+void PrintTo(const LongNoteCase& c, std::ostream* out) { *out << c.name; }
+
+class LongNoteTest : public ::testing::TestWithParam<LongNoteCase> {};
+
+TEST_P(LongNoteTest, HoldsPastTheCounterLimit) {
+  const LongNoteCase& c = GetParam();
+  Event longNote = gatedNote(253, c.frames, c.gate);
+  longNote.envelope = 0;
+  Song song = songOf(Voice::Pulse1, {longNote, rest(60)});
+  song.envelopes[0] = Envelope{{15, 6}, std::nullopt};  // a new attack would show as a 15
+  const auto nsf = nsfOf(song);
+  tambrel::testing::NsfPlayer player(nsf);
+  // So many frames in, libgme's play period is the clock to count them with.
+  constexpr double kPeriod = tambrel::testing::kPlayPeriodSeconds;
+  const int from = static_cast<int>(64990 * kPeriod * 1000);
+  const auto recording = player.listenFrom(tambrel::testing::NesVoice::Pulse1, from,
+                                           (c.frames + 30 - 64990) * kPeriod);
+  EXPECT_EQ(recording.warning, "");
+  const auto segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_LT(segments[0].onset, recording.start + 0.002);  // sounding from before the limit
+  EXPECT_NEAR(segments[0].end / kPeriod, c.gate, 0.5);
+  if (c.gate > 65005) {
+    const auto levels = tambrel::testing::levelPerFrame(recording, 64995 * kPeriod, 10);
+    for (double level : levels) EXPECT_NEAR(level, levels.front(), levels.front() / 10);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNotes, LongNoteTest,
+                         ::testing::Values(LongNoteCase{"WholeGate", 65100, 65100},
+                                           LongNoteCase{"GateEndsAfterTheLimit", 65300, 65200},
+                                           LongNoteCase{"GateEndsBeforeTheLimit", 65300, 64995}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tambrel::driver::testing

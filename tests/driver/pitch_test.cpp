@@ -42,5 +42,20 @@ INSTANTIATE_TEST_SUITE_P(Notes, PitchTest,
                                            PitchCase{"TriangleC6", Voice::Triangle, 106}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A note whose timer high byte is the one already written must not write it
+// again: that would restart the pulse's phase with a click.
+TEST(PhaseTest, RunsOnAcrossNotesThatShareTheTimerHighByte) {
+  const auto recording = hear(songOf(Voice::Pulse1, {note(253, 30), note(253, 30), note(250, 30)}),
+                              Voice::Pulse1, 1.8);
+  const auto segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const auto crossings = tambrel::testing::risingCrossingTimes(recording, segments[0]);
+  ASSERT_GT(crossings.size(), 100u);
+  for (std::size_t i = 1; i < crossings.size(); ++i) {
+    const double period = 1 / pulseHz(crossings[i] < segments[0].onset + 60 * kFrame ? 253 : 250);
+    EXPECT_NEAR(crossings[i] - crossings[i - 1], period, period / 20) << "crossing " << i;
+  }
+}
+
 }  // namespace
 }  // namespace tambrel::driver::testing

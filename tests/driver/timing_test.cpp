@@ -30,13 +30,15 @@ std::vector<double> onsetFrames(const std::vector<Segment>& segments) {
 }
 
 TEST(TimingTest, NotesStartOnTheirEventsFrames) {
-  const std::vector<std::uint32_t> lengths{7, 30, 3, 255, 256, 29, 28, 4, 600, 5};
+  // Lengths around the byte-code's forms: 1 to 28, a byte, two bytes whose low
+  // byte is 0 or 1.
+  const std::vector<std::uint32_t> lengths{7, 30, 3, 255, 256, 29, 28, 4, 600, 5, 512, 513};
   std::vector<Event> events;
   for (std::uint32_t length : lengths) {
     events.push_back(gated(length));
     events.push_back(rest(1));
   }
-  const auto recording = hear(songOf(Voice::Pulse1, events), Voice::Pulse1, 22);
+  const auto recording = hear(songOf(Voice::Pulse1, events), Voice::Pulse1, 40);
   EXPECT_EQ(recording.warning, "");
   const auto heard = onsetFrames(soundingSegments(recording));
   ASSERT_EQ(heard.size(), lengths.size());
@@ -51,11 +53,14 @@ TEST(TimingTest, NotesStartOnTheirEventsFrames) {
 // round(start + k * pass) every time, never drifting.
 struct LoopCase {
   const char* name;
+  Voice voice;
   std::uint64_t startNum, startDen;  // exact start of the loop, in frames
   std::uint64_t passNum, passDen;    // exact pass length, in frames
   std::uint32_t firstNoteFrames;     // the body is two notes; the second takes the rest
   int passes;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
 
 class LoopTimingTest : public ::testing::TestWithParam<LoopCase> {};
 
@@ -73,7 +78,7 @@ TEST_P(LoopTimingTest, PassesStartWhereTheExactTimesPutThem) {
   const auto bodyFrames = static_cast<std::uint32_t>(passStart(1) - loopFrame);
 
   Song song;
-  Track& track = song.tracks[0];
+  Track& track = song.tracks[static_cast<std::size_t>(c.voice)];
   if (loopFrame > 0) track.events.push_back(gated(static_cast<std::uint32_t>(loopFrame)));
   const std::size_t intro = track.events.size();
   track.events.push_back(gated(c.firstNoteFrames));
@@ -81,7 +86,7 @@ TEST_P(LoopTimingTest, PassesStartWhereTheExactTimesPutThem) {
   track.loop = Loop{intro, {c.startNum, c.startDen}, {c.passNum, c.passDen}};
 
   const double seconds = (passStart(c.passes) + 10) * kFrame + 0.1;
-  const auto recording = hear(song, Voice::Pulse1, seconds);
+  const auto recording = hear(song, c.voice, seconds);
   EXPECT_EQ(recording.warning, "");
   const auto heard = onsetFrames(soundingSegments(recording));
   const std::size_t passes = static_cast<std::size_t>(c.passes);
@@ -95,11 +100,14 @@ TEST_P(LoopTimingTest, PassesStartWhereTheExactTimesPutThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopTimingTest,
-    ::testing::Values(LoopCase{"PassOfTenAndThreeSevenths", 13, 2, 73, 7, 5, 200},
-                      LoopCase{"PassJustUnderAWholeFrameCount", 7, 1, 2999, 300, 4, 200},
-                      LoopCase{"FirstPassRoundedUpLaterOnesShorter", 0, 1, 48, 5, 6, 150},
-                      LoopCase{"WholeFramePass", 5, 1, 12, 1, 6, 50},
-                      LoopCase{"DenominatorPastSixteenBits", 1, 3, 1234567, 100003, 5, 120}),
+    ::testing::Values(
+        LoopCase{"PassOfTenAndThreeSevenths", Voice::Pulse1, 13, 2, 73, 7, 5, 200},
+        LoopCase{"PassJustUnderAWholeFrameCount", Voice::Pulse2, 7, 1, 2999, 300, 4, 200},
+        LoopCase{"FirstPassRoundedUpLaterOnesShorter", Voice::Pulse1, 0, 1, 48, 5, 6, 150},
+        LoopCase{"WholeFramePass", Voice::Pulse1, 5, 1, 12, 1, 6, 50},
+        LoopCase{"DenominatorPastSixteenBits", Voice::Pulse1, 1, 3, 1234567, 100003, 5, 120},
+        LoopCase{"TriangleLoop", Voice::Triangle, 3, 1, 97, 9, 4, 100},
+        LoopCase{"NoiseLoop", Voice::Noise, 3, 2, 61, 5, 3, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -91,7 +91,7 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
                                       double threshold) {
   const auto& x = recording.samples;
   const std::size_t span = static_cast<std::size_t>(recording.sampleRate / 1000);
-  const std::size_t minGap = recording.index(minGapSeconds);
+  const auto minGap = static_cast<std::size_t>(std::llround(minGapSeconds * recording.sampleRate));
   std::vector<Segment> segments;
   bool open = false;
   std::size_t onset = 0, lastActive = 0;
@@ -131,6 +131,15 @@ double pitchHz(const Recording& recording, Segment segment, double trimSeconds) 
     variance += di * di;
   }
   return recording.sampleRate / (covariance / variance);
+}
+
+std::vector<double> risingCrossingTimes(const Recording& recording, Segment segment,
+                                        double trimSeconds) {
+  const Window window = steadyPart(recording, segment, trimSeconds);
+  if (window.empty()) return {};
+  std::vector<double> times = risingCrossings(recording, window, localLevels(recording, window));
+  for (double& time : times) time /= recording.sampleRate;
+  return times;
 }
 
 double highFraction(const Recording& recording, Segment segment, double trimSeconds) {

@@ -16,8 +16,9 @@ void throwOnError(gme_err_t error, const char* what) {
 }  // namespace
 
 std::size_t Recording::index(double at) const {
-  if (at <= 0) return 0;
-  return std::min(samples.size(), static_cast<std::size_t>(std::llround(at * sampleRate)));
+  if (at <= start) return 0;
+  return std::min(samples.size(),
+                  static_cast<std::size_t>(std::llround((at - start) * sampleRate)));
 }
 
 void NsfPlayer::EmuDeleter::operator()(Music_Emu* emu) const { gme_delete(emu); }
@@ -39,15 +40,22 @@ NsfPlayer::NsfPlayer(const std::vector<std::uint8_t>& nsf) : data_(nsf) {
 NsfPlayer::~NsfPlayer() = default;
 
 Recording NsfPlayer::listen(NesVoice voice, double seconds) {
-  return render(~(1 << static_cast<int>(voice)), seconds);
+  return render(~(1 << static_cast<int>(voice)), 0, seconds);
 }
 
-Recording NsfPlayer::listenAll(double seconds) { return render(0, seconds); }
+Recording NsfPlayer::listenFrom(NesVoice voice, int fromMilliseconds, double seconds) {
+  return render(~(1 << static_cast<int>(voice)), fromMilliseconds, seconds);
+}
 
-Recording NsfPlayer::render(int muteMask, double seconds) {
+Recording NsfPlayer::listenAll(double seconds) { return render(0, 0, seconds); }
+
+Recording NsfPlayer::render(int muteMask, int fromMilliseconds, double seconds) {
   gme_mute_voices(emu_.get(), muteMask);
   gme_ignore_silence(emu_.get(), 1);
   throwOnError(gme_start_track(emu_.get(), 0), "libgme cannot start the song");
+  if (fromMilliseconds > 0) {
+    throwOnError(gme_seek(emu_.get(), fromMilliseconds), "libgme cannot seek in the song");
+  }
   const auto frames = static_cast<std::size_t>(std::ceil(seconds * kSampleRate));
   std::vector<short> stereo(frames * 2);
   constexpr std::size_t kChunk = 4096;
@@ -57,6 +65,7 @@ Recording NsfPlayer::render(int muteMask, double seconds) {
   }
   Recording recording;
   recording.sampleRate = kSampleRate;
+  recording.start = fromMilliseconds / 1000.0;
   recording.samples.resize(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     recording.samples[i] = static_cast<float>((stereo[2 * i] + stereo[2 * i + 1]) / 65536.0);

@@ -1,42 +1,59 @@
 ; Tambrel's sound driver: plays the byte-code that the NSF builder appends at
 ; song_header (see ../README.md for the layout and the byte-code).
 ;
-; Channel slots are X = 0, 2, 4, 6, 8 for pulse 1, pulse 2, triangle, noise
-; and DPCM; every per-channel variable is a pair of bytes indexed by X, so a
+; Channel slots are X = 0, 4, 8, 12, 16 for pulse 1, pulse 2, triangle, noise
+; and DPCM: X is then also the offset of the channel's registers from $4000.
+; Per-channel variables live in 20-byte blocks of five 4-byte records, so a
 ; slot's stream and envelope pointers work with (zp,x) addressing.
+;
+; Frame counts are kept in "count form": low byte n mod 256 (0 standing for
+; 256) and high byte (n - 1) div 256, so that a frame costs one DEC and a
+; branch. The byte-code gives lengths and gates in that form already.
 
 .export init, play, code_start, code_end, song_header
 
-SLOT_TRIANGLE = 4
-SLOT_NOISE    = 6
-SLOT_DPCM     = 8
+SLOT_TRIANGLE = 8
+SLOT_NOISE    = 12
+SLOT_DPCM     = 16
 
-; state+0 flags
-ENDED    = $80     ; the track is over: the slot is skipped
-SOUNDING = $40     ; a note (not a rest) is playing
-SLUR     = $01     ; the next note comes without a new attack
+; flags
+ENDED     = $80    ; the track is over: the slot is skipped
+SOUNDING  = $40    ; a note is sounding (never on DPCM)
+GATED     = $20    ; ... and its gate closes before the event's end
+CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
+FULL      = $02    ; notes sound for their whole length, gate_length unused
+SLUR      = $01    ; the next note comes without a new attack
 
-; Song header offsets; each per-channel field is a pair indexed by X.
+; Song header: per-slot records of four bytes, indexed by X.
 HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
-HDR_LOOP   = 10    ; where a pass after the first starts, 0 for no loop
+HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM
-HDR_DENOM  = 30
+HDR_DENOM  = 22
 HDR_ACCUM  = 40    ; the accumulator's start value
-HDR_EXTRA  = 50    ; +0 frames to add to a pass without a carry, +1 with one
+HDR_EXTRA  = 42    ; +0 frames to add to a pass without a carry, +1 with one
 HDR_TABLES = 60    ; seven table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
-stream:       .res 10
-env:          .res 10  ; running envelope; high byte 0: constant volume
-next_env:     .res 10  ; envelope the next attack starts; high byte 0: none
-counter:      .res 10  ; frames left of the event
-gate:         .res 10  ; frames left of sound
-length:       .res 10  ; frames of the following events
-cut:          .res 10  ; silent frames at the end of the following notes
-accum:        .res 10  ; fractional frames of the loop passes so far
-volume:       .res 10  ; +0 constant volume, +1 tone bits
-state:        .res 10  ; +0 flags, +1 timer high byte last written
-correct:      .res 10  ; +0 frames added to the next event, +1 this pass's amount
+block_a:      .res 20
+stream        = block_a        ; the next byte of the track
+env           = block_a + 2    ; running envelope; high byte 0: constant volume
+block_b:      .res 20
+next_env      = block_b        ; envelope the next attack starts; high byte 0: none
+counter       = block_b + 2    ; frames left of the event, count form
+block_c:      .res 20
+gate          = block_c        ; frames left of sound, count form
+length        = block_c + 2    ; frames of the following events, count form
+block_d:      .res 20
+gate_length   = block_d        ; sounding frames of the following notes, count form
+accum         = block_d + 2    ; fractional frames of the loop passes so far
+block_e:      .res 20
+flags         = block_e        ; ENDED, SOUNDING...
+volume        = block_e + 1    ; constant volume
+tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
+level         = block_e + 3    ; the level last written
+block_f:      .res 20
+timer_high    = block_f        ; timer high byte last written, $FF: none
+pass_extra    = block_f + 1    ; frames added to this pass
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -46,7 +63,6 @@ smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
 temp:         .res 1
 jump:         .res 2
-regs:         .res 1   ; the slot's first APU register, as an offset from $4000
 
 .macro read_stream
         .local done
@@ -55,6 +71,13 @@ regs:         .res 1   ; the slot's first APU register, as an offset from $4000
         bne done
         inc stream+1,x
 done:
+.endmacro
+
+.macro next_slot
+        dex
+        dex
+        dex
+        dex
 .endmacro
 
 .segment "CODE"
@@ -75,23 +98,36 @@ init:
         bpl @tables
         ldx #SLOT_DPCM
 @slots:
+        lda #15                 ; the defaults the byte-code starts from
+        sta volume,x
+        lda #FULL
+        sta flags,x
+        lda #$FF
+        sta timer_high,x
         lda song_header+HDR_STREAM,x
         sta stream,x
         lda song_header+HDR_STREAM+1,x
         sta stream+1,x
         bne @has_track
         lda #ENDED
-        sta state,x
+        sta flags,x
 @has_track:
         lda song_header+HDR_ACCUM,x
         sta accum,x
         lda song_header+HDR_ACCUM+1,x
         sta accum+1,x
-        lda #$FF                ; no timer high byte written yet
-        sta state+1,x
-        dex
-        dex
+        lda song_header+HDR_STEP,x
+        ora song_header+HDR_STEP+1,x
+        ora song_header+HDR_EXTRA,x
+        beq :+
+        lda flags,x
+        ora #CORRECTED
+        sta flags,x
+:       next_slot
         bpl @slots
+        lda #$B0                ; pulses start at 50 % duty
+        sta tone
+        sta tone+4
         lda #$0F
         sta $4015
         lda #$08                ; negate set, sweep off: low notes are not muted
@@ -107,56 +143,65 @@ init:
         sta $4010
         lda #$F8                ; loads the noise length counter once
         sta $400F
+        ; Init is the song's first frame: every track starts its first event
+        ; now, and play call n is frame n.
+        ldx #SLOT_DPCM
+@start: lda flags,x
+        bmi :+
+        jsr fetch
+:       next_slot
+        bpl @start
         rts
 
 play:
         ldx #SLOT_DPCM
-@slots: lda state,x
+@slot:  lda flags,x             ; kept in A through the count
         bmi @next
-        jsr update
-@next:  dex
-        dex
-        bpl @slots
-        rts
-
-; One frame of slot X.
-update:
-        txa
-        asl a
-        sta regs
-        lda counter,x
-        ora counter+1,x
-        bne @running
-        jsr fetch
-@running:
-        cpx #SLOT_DPCM
-        beq @count
-        jsr output
-@count: lda counter,x
-        bne :+
+        dec counter,x
+        bne @frame
+        ldy counter+1,x
+        beq @event
         dec counter+1,x
-:       dec counter,x
-        lda gate,x
-        bne :+
-        ora gate+1,x
-        beq @done
+@frame: and #SOUNDING | GATED
+        beq @next
+        cmp #SOUNDING
+        beq @sound
+        dec gate,x
+        bne @sound
+        lda gate+1,x
+        beq @gate_off
         dec gate+1,x
-:       dec gate,x
-@done:  rts
-
-; Writes the slot's volume for this frame.
-output:
-        lda state,x
-        and #SOUNDING
-        beq @silent
-        lda gate,x
-        ora gate+1,x
-        beq @silent
-        lda env+1,x
-        beq @constant
+@sound: lda env+1,x
+        beq @next               ; constant volume: written at the note's start
         lda (env,x)
-        bpl @level
-        ; $FF: the next two bytes name the level to go on from
+        bmi @envelope_jump
+@level: inc env,x
+        bne :+
+        inc env+1,x
+:       cmp level,x             ; a held level needs no write
+        beq @next
+        jsr write_level
+@next:  next_slot
+        bpl @slot
+        rts
+@event: jsr fetch
+        next_slot
+        bpl @slot
+        rts
+@gate_off:
+        lda flags,x
+        and #<~(SOUNDING | GATED)
+        sta flags,x
+        lda #0
+        jsr write_level
+        jmp @next
+@envelope_jump:
+        jsr follow_envelope
+        jmp @level
+
+; At an envelope's $FF: the next two bytes name the level to go on from.
+; Returns that level in A, the pointer on it.
+follow_envelope:
         inc env,x
         bne :+
         inc env+1,x
@@ -170,25 +215,19 @@ output:
         lda temp
         sta env,x
         lda (env,x)
-@level: inc env,x
-        bne @write
-        inc env+1,x
-        bne @write
-@constant:
-        lda volume,x
-        bpl @write
-@silent:
-        lda #0
-@write: cpx #SLOT_TRIANGLE
-        beq @triangle
-        ora #$30
-        cpx #SLOT_NOISE
-        beq @noise
-        ora volume+1,x
-        ldy regs
-        sta $4000,y
         rts
-@noise: sta $400C
+
+; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
+write_level:
+        sta level,x
+        cpx #SLOT_TRIANGLE
+        beq @triangle
+        bcs @noise
+        ora tone,x              ; duty, length counter halted, constant volume
+        sta $4000,x
+        rts
+@noise: ora #$30
+        sta $400C
         rts
 @triangle:
         cmp #1                  ; level 0 is silence, any other level sounds
@@ -198,20 +237,102 @@ output:
 :       sta $4008
         rts
 
-; Reads commands up to the next event of slot X and starts it.
+set_noise_period:
+        and #$0F
+        ora tone,x
+        sta $400E
+        jmp attack
+
+fetch_number:
+        beq set_noise_period
+        jmp start_sample
+
+; Reads commands up to slot X's next event and starts it.
 fetch:
         read_stream
         cmp #$80
-        bcc note_number
-        beq rest
+        bcs command
+        cpx #SLOT_NOISE
+        bcs fetch_number
+        tay
+        lda (pitch_lo_ptr),y
+        sta $4002,x
+        lda (pitch_hi_ptr),y
+; A = the timer's high byte, which restarts the phase: written only when it
+; changes.
+set_timer_high:
+        cmp timer_high,x
+        beq attack
+        sta timer_high,x
+        ora #$F8
+        sta $4003,x
+attack:
+        lda length,x
+        sta counter,x
+        lda length+1,x
+        sta counter+1,x
+        lda flags,x
+        tay
+        and #<~(SLUR | GATED)
+        ora #SOUNDING
+        sta flags,x
+        and #FULL
+        beq @gated
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelope goes on
+        bcs @level
+        lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
+@level: lda env+1,x
+        beq @constant
+        lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       jmp write_level
+@constant:
+        lda volume,x
+        jmp write_level
+@gated: lda gate_length,x
+        sta gate,x
+        lda gate_length+1,x
+        sta gate+1,x
+        lda flags,x
+        ora #GATED
+        sta flags,x
+        jmp @envelope
+
+command:
         cmp #$90
-        bcc command
-        cmp #$A0
-        bcc set_volume
-        cmp #$A4
-        bcc set_tone
+        bcs setting
+        asl a                   ; $80-$8F by their low nibble
+        tay
+        lda commands,y
+        sta jump
+        lda commands+1,y
+        sta jump+1
+        jmp (jump)
+
+setting:
         cmp #$C0
-        bcc set_short_length
+        bcs set_envelope
+        cmp #$A4
+        bcs set_short_length
+        cmp #$A0
+        bcs set_tone
+        and #$0F                ; $90-$9F: a constant volume
+        sta volume,x
+        lda #0
+        sta next_env+1,x
+        jmp fetch
+
+set_envelope:
         and #$3F
         tay
         lda (env_lo_ptr),y
@@ -220,11 +341,11 @@ fetch:
         sta next_env+1,x
         jmp fetch
 
-set_volume:
-        and #$0F
-        sta volume,x
+set_short_length:
+        sbc #$A3                ; carry is set: $A4 is 1 frame
+        sta length,x
         lda #0
-        sta next_env+1,x
+        sta length+1,x
         jmp fetch
 
 set_tone:
@@ -233,75 +354,45 @@ set_tone:
         beq @noise
         tay
         lda duty_bits,y
-        sta volume+1,x
+        sta tone,x
         jmp fetch
 @noise: lsr a                   ; mode 1 becomes bit 7 of $400E
         ror a
-        sta volume+1,x
+        sta tone,x
         jmp fetch
-
-set_short_length:
-        sec
-        sbc #$A3                ; $A4 is 1 frame
-        sta length,x
-        lda #0
-        sta length+1,x
-        jmp fetch
-
-command:
-        and #$0F
-        asl a
-        tay
-        lda commands,y
-        sta jump
-        lda commands+1,y
-        sta jump+1
-        jmp (jump)
 
 rest:
-        lda state,x
-        and #<~(SOUNDING | SLUR)
-        sta state,x
-        jmp start_counters
-
-note_number:
-        cpx #SLOT_NOISE
-        bcs @direct
-        tay
-        lda (pitch_lo_ptr),y
-        sta temp
-        lda (pitch_hi_ptr),y
-        jmp set_pitch
-@direct:
-        sta temp
-        jmp set_pitch
+        lda flags,x
+        and #<~(SOUNDING | GATED | SLUR)
+        sta flags,x
+        jsr start_counter
+        cpx #SLOT_DPCM          ; a rest never cuts a sample
+        beq :+
+        lda #0
+        jmp write_level
+:       rts
 
 cmd_note_literal:
         read_stream
         sta temp
         read_stream
-; temp = pitch low byte (noise: period index; DPCM: sample), A = high byte
-set_pitch:
         cpx #SLOT_NOISE
         beq @noise
-        bcs @dpcm
-        ldy regs
+        bcs @sample
         pha
         lda temp
-        sta $4002,y
+        sta $4002,x
         pla
-        cmp state+1,x           ; the high byte restarts the phase: only on a change
-        beq attack
-        sta state+1,x
-        ora #$F8
-        sta $4003,y
-        jmp attack
+        jmp set_timer_high
 @noise: lda temp
-        and #$0F
-        ora volume+1,x
-        sta $400E
-        jmp attack
-@dpcm:  ldy temp
+        jmp set_noise_period
+@sample:
+        lda temp
+        jmp start_sample
+
+; A = sample number: restarts the DMC with it.
+start_sample:
+        tay
         lda #$0F                ; stops a sample that is playing
         sta $4015
         lda (smp_rate_ptr),y
@@ -312,48 +403,11 @@ set_pitch:
         sta $4013
         lda #$1F
         sta $4015
-attack:
-        lda state,x
-        lsr a
-        bcs @slurred
-        lda next_env,x
-        sta env,x
-        lda next_env+1,x
-        sta env+1,x
-@slurred:
-        lda state,x
-        and #<~SLUR
-        ora #SOUNDING
-        sta state,x
-; counter = length + correction; gate = length - cut, or the whole counter
-start_counters:
-        ldy #0
-        lda correct,x
-        bpl :+
-        dey
-:       clc
-        adc length,x
-        sta counter,x
-        tya
-        adc length+1,x
-        sta counter+1,x
-        lda #0
-        sta correct,x
-        lda cut,x
-        ora cut+1,x
-        bne @cut
-        lda counter,x
-        sta gate,x
-        lda counter+1,x
-        sta gate+1,x
-        rts
-@cut:   sec
+start_counter:
         lda length,x
-        sbc cut,x
-        sta gate,x
+        sta counter,x
         lda length+1,x
-        sbc cut+1,x
-        sta gate+1,x
+        sta counter+1,x
         rts
 
 cmd_length8:
@@ -370,29 +424,60 @@ cmd_length16:
         sta length+1,x
         jmp fetch
 
-cmd_cut8:
+cmd_gate8:
         read_stream
-        sta cut,x
+        sta gate_length,x
         lda #0
-        sta cut+1,x
+        sta gate_length+1,x
+        beq gate_set
+
+cmd_gate16:
+        read_stream
+        sta gate_length,x
+        read_stream
+        sta gate_length+1,x
+gate_set:
+        lda flags,x
+        and #<~FULL
+        sta flags,x
         jmp fetch
 
-cmd_cut16:
-        read_stream
-        sta cut,x
-        read_stream
-        sta cut+1,x
+cmd_full_gate:
+        lda flags,x
+        ora #FULL
+        sta flags,x
         jmp fetch
 
 cmd_slur:
-        lda state,x
+        lda flags,x
         ora #SLUR
-        sta state,x
+        sta flags,x
         jmp fetch
 
+; The next event takes this pass's extra frames: its length changes, from
+; count form to a plain number, plus the extra, and back. The byte-code gives
+; the length again after that event.
 cmd_correct:
-        lda correct+1,x
-        sta correct,x
+        ldy length,x
+        lda length+1,x
+        cpy #0
+        bne :+
+        clc
+        adc #1
+:       sta temp
+        ldy #0
+        lda pass_extra,x
+        bpl :+
+        dey
+:       clc
+        adc length,x
+        sta length,x
+        tya
+        adc temp
+        ldy length,x
+        cpy #1
+        sbc #0
+        sta length+1,x
         jmp fetch
 
 ; The track's end: silence, or the next pass from the loop point, one frame
@@ -402,12 +487,20 @@ cmd_end:
         lda song_header+HDR_LOOP+1,x
         bne @loop
         lda #ENDED
-        sta state,x
-        rts
+        sta flags,x
+        cpx #SLOT_DPCM          ; a sample plays on to its end
+        beq :+
+        lda #0
+        jmp write_level
+:       rts
 @loop:  sta stream+1,x
         lda song_header+HDR_LOOP,x
         sta stream,x
-        clc
+        lda flags,x
+        and #CORRECTED
+        bne :+
+        jmp fetch               ; every pass as long as the first
+:       clc
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
@@ -424,21 +517,22 @@ cmd_end:
         sbc song_header+HDR_DENOM,x
         sta accum,x
         lda song_header+HDR_EXTRA+1,x
-        sta correct+1,x
+        sta pass_extra,x
         jmp fetch
 @no_carry:
         lda song_header+HDR_EXTRA,x
-        sta correct+1,x
+        sta pass_extra,x
         jmp fetch
 
 code_end:
 
 .segment "RODATA"
+; Each duty with the length counter halted and constant volume.
 duty_bits:
-        .byte $00, $40, $80, $C0
-; Opcodes $81 to $8F by their low nibble; unknown ones end the track.
+        .byte $30, $70, $B0, $F0
+; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
 commands:
-        .addr cmd_end, cmd_length8, cmd_length16, cmd_cut8, cmd_cut16
-        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct
-        .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
+        .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
+        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct, cmd_full_gate
+        .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
 song_header:

@@ -99,56 +99,154 @@ bool hasEnvelope(const Song& song, const Event& event) {
   return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
 }
 
-// The byte-code of one track; a command only where a value changes, and after
-// the loop point every value once, since a pass may come from any state.
+// The byte-code of one track; a command only where a value changes. A loop
+// point is reached from two states, the first arrival and the track's end:
+// the commands that only the first arrival needs go before the loop target,
+// so that the passes after the first skip them.
 class TrackEncoder {
  public:
   TrackEncoder(const TrackContext& context, std::vector<std::uint8_t>& out)
-      : context_(context), out_(out) {}
+      : context_(context), out_(out), known_(initialState(context.voice)) {}
 
-  // Returns the offset of the loop point in `out`.
+  // Returns the offset of the loop target in `out`.
   std::optional<std::size_t> encode(const PlayableTrack& track,
                                     std::optional<std::size_t> correctedEvent) {
+    // A first pass into scratch finds the values in force at the track's end.
+    std::vector<std::uint8_t> scratch;
+    TrackEncoder trial(context_, scratch);
+    trial.run(track, correctedEvent, Settings{});
+    return run(track, correctedEvent, trial.known_);
+  }
+
+ private:
+  // Values that the driver holds for a track; none: unknown, or not wanted.
+  struct Settings {
+    std::optional<unsigned> tone, sound;
+    std::optional<std::uint32_t> gate, length;
+
+    Settings sharedWith(const Settings& other) const {
+      Settings shared;
+      if (tone == other.tone) shared.tone = tone;
+      if (sound == other.sound) shared.sound = sound;
+      if (gate == other.gate) shared.gate = gate;
+      if (length == other.length) shared.length = length;
+      return shared;
+    }
+    // The wanted values that `other` already holds.
+    Settings heldBy(const Settings& other) const {
+      Settings held;
+      if (tone && tone == other.tone) held.tone = tone;
+      if (sound && sound == other.sound) held.sound = sound;
+      if (gate && gate == other.gate) held.gate = gate;
+      if (length && length == other.length) held.length = length;
+      return held;
+    }
+  };
+
+  static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
+  static constexpr unsigned kEnvelopeFlag = 0x100;
+
+  // What the driver's init sets up.
+  static Settings initialState(Voice voice) {
+    Settings known;
+    known.gate = kFullGate;
+    known.sound = bc::kInitialVolume;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
+    if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
+    return known;
+  }
+
+  std::optional<std::size_t> run(const PlayableTrack& track,
+                                 std::optional<std::size_t> correctedEvent, const Settings& atEnd) {
     std::optional<std::size_t> loopOffset;
     for (std::size_t i = 0; i < track.events.size(); ++i) {
+      const Event& event = track.events[i];
+      const Settings wanted = wantedBy(event);
       if (track.loopEvent == i) {
-        known_ = Known{};
+        apply(wanted.heldBy(atEnd));
         loopOffset = out_.size();
+        known_ = known_.sharedWith(atEnd);
       }
-      if (correctedEvent == i) out_.byte(bc::kCorrect);
-      event(track.events[i]);
+      apply(wanted);
+      if (correctedEvent == i) {
+        // The driver adds the pass's extra frames to the length in force,
+        // which the next event has to set again.
+        out_.byte(bc::kCorrect);
+        play(event);
+        known_.length.reset();
+        continue;
+      }
+      play(event);
     }
     out_.byte(bc::kEnd);
     return loopOffset;
   }
 
- private:
-  struct Known {
-    std::optional<std::uint32_t> length, cut;
-    std::optional<unsigned> tone, sound;
-  };
+  bool sounds(const Event& event) const {
+    if (event.kind != Event::Kind::Note) return false;
+    if (context_.voice != Voice::Dpcm) return true;
+    return event.pitch <= bc::kNoteLast && context_.samples.contains(event.pitch);
+  }
 
-  void event(const Event& event) {
+  Settings wantedBy(const Event& event) const {
+    Settings wanted;
+    wanted.length = event.frames;
     const Voice voice = context_.voice;
-    const bool note = event.kind == Event::Kind::Note && isPlayable(event);
-    if (note && voice != Voice::Dpcm) {
-      if (voice != Voice::Triangle)
-        setTone(voice == Voice::Noise ? event.tone & 1 : event.tone & 3);
-      const unsigned sound = hasEnvelope(context_.song, event)
-                                 ? 0x100u | *event.envelope
-                                 : std::min<unsigned>(event.volume, 15);
-      if (known_.sound != sound) {
-        out_.byte(sound & 0x100 ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
-        known_.sound = sound;
-      }
-      setCut(event.frames - event.gateFrames);
-      if (event.slur) out_.byte(bc::kSlur);
+    if (!sounds(event) || voice == Voice::Dpcm) return wanted;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) wanted.tone = event.tone & 3u;
+    if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
+    wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
+                                                     : std::min<unsigned>(event.volume, 15);
+    wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
+    return wanted;
+  }
+
+  // Commands for the wanted values that the driver does not hold yet.
+  void apply(const Settings& wanted) {
+    if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
+    if (wanted.sound && wanted.sound != known_.sound) {
+      const unsigned sound = *wanted.sound;
+      out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
     }
-    setLength(event.frames);
-    if (!note) {
+    if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
+    if (wanted.length && wanted.length != known_.length) length(*wanted.length);
+    if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.sound) known_.sound = wanted.sound;
+    if (wanted.gate) known_.gate = wanted.gate;
+    if (wanted.length) known_.length = wanted.length;
+  }
+
+  void gate(std::uint32_t frames) {
+    if (frames == kFullGate) {
+      out_.byte(bc::kFullGate);
+    } else if (frames <= 0xFF) {
+      out_.byte(bc::kGate8);
+      out_.byte(frames);
+    } else {
+      out_.byte(bc::kGate16);
+      out_.word(bc::countForm(frames));
+    }
+  }
+
+  void length(std::uint32_t frames) {
+    if (frames <= bc::kShortLengthMax) {
+      out_.byte(bc::kShortLength + frames);
+    } else if (frames <= 0xFF) {
+      out_.byte(bc::kLength8);
+      out_.byte(frames);
+    } else {
+      out_.byte(bc::kLength16);
+      out_.word(bc::countForm(frames));
+    }
+  }
+
+  void play(const Event& event) {
+    const Voice voice = context_.voice;
+    if (!sounds(event)) {
       out_.byte(bc::kRest);
       return;
     }
+    if (event.slur && voice != Voice::Dpcm) out_.byte(bc::kSlur);
     if (voice == Voice::Noise) {
       out_.byte(event.pitch & 0x0F);
     } else if (voice == Voice::Dpcm) {
@@ -162,46 +260,9 @@ class TrackEncoder {
     }
   }
 
-  bool isPlayable(const Event& event) const {
-    if (context_.voice != Voice::Dpcm) return true;
-    return event.pitch <= bc::kNoteLast && context_.samples.contains(event.pitch);
-  }
-
-  void setTone(unsigned tone) {
-    if (known_.tone == tone) return;
-    out_.byte(bc::kTone + tone);
-    known_.tone = tone;
-  }
-
-  void setCut(std::uint32_t cut) {
-    if (known_.cut == cut) return;
-    if (cut <= 0xFF) {
-      out_.byte(bc::kCut8);
-      out_.byte(cut);
-    } else {
-      out_.byte(bc::kCut16);
-      out_.word(cut);
-    }
-    known_.cut = cut;
-  }
-
-  void setLength(std::uint32_t frames) {
-    if (known_.length == frames) return;
-    if (frames <= bc::kShortLengthMax) {
-      out_.byte(bc::kShortLength + frames);
-    } else if (frames <= 0xFF) {
-      out_.byte(bc::kLength8);
-      out_.byte(frames);
-    } else {
-      out_.byte(bc::kLength16);
-      out_.word(frames);
-    }
-    known_.length = frames;
-  }
-
   const TrackContext& context_;
   ByteWriter out_;
-  Known known_;
+  Settings known_;
 };
 
 std::uint64_t framesFrom(const PlayableTrack& track, std::size_t first) {
@@ -303,7 +364,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     const PlayableTrack& track = tracks[v];
     if (track.events.empty()) continue;
-    const std::size_t slot = 2 * v;
+    const std::size_t slot = 4 * v;
     const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
     std::optional<std::size_t> corrected;
     LoopTiming timing;

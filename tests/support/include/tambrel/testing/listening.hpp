@@ -29,6 +29,11 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
 // segment holds fewer than three periods.
 double pitchHz(const Recording& recording, Segment segment, double trimSeconds = 0.02);
 
+// The times of the rising crossings that pitchHz fits, over the same part of
+// a segment: for checking that a waveform's phase runs on without a jump.
+std::vector<double> risingCrossingTimes(const Recording& recording, Segment segment,
+                                        double trimSeconds = 0.02);
+
 // The fraction of each period that the waveform spends above its mid level
 // over the steady middle of a segment: a pulse's duty.
 double highFraction(const Recording& recording, Segment segment, double trimSeconds = 0.02);

@@ -14,14 +14,20 @@ enum class NesVoice : int { Pulse1 = 0, Pulse2 = 1, Triangle = 2, Noise = 3, Dpc
 
 inline constexpr double kCpuHz = 39375000.0 / 22.0;
 inline constexpr double kFrameSeconds = 29780.5 / kCpuHz;
+// libgme calls play every header play period: for our NSF files 16639 us,
+// 0.27 us short of the real frame, which adds up to a frame in 17 minutes.
+inline constexpr double kPlayPeriodSeconds = 16639e-6;
 
 // Mono sound of one voice, as libgme renders it with a flat equalizer.
 struct Recording {
   std::vector<float> samples;  // full scale is 1.0
   int sampleRate = 0;
+  double start = 0;     // the song's time at samples[0], in seconds
   std::string warning;  // gme_warning after playing; empty when libgme had nothing to say
 
-  double seconds(std::size_t index) const { return static_cast<double>(index) / sampleRate; }
+  double seconds(std::size_t index) const {
+    return start + static_cast<double>(index) / sampleRate;
+  }
   std::size_t index(double seconds) const;
 };
 
@@ -45,12 +51,15 @@ class NsfPlayer {
 
   // Starts the song from its beginning and renders `seconds` of `voice` alone.
   Recording listen(NesVoice voice, double seconds);
+  // The same from `fromMilliseconds` on: libgme runs the song up to there
+  // without rendering it, which is quick, so a long song's end can be heard.
+  Recording listenFrom(NesVoice voice, int fromMilliseconds, double seconds);
   // Every voice at once, as a listener hears the song.
   Recording listenAll(double seconds);
   TrackInfo info() const;
 
  private:
-  Recording render(int muteMask, double seconds);
+  Recording render(int muteMask, int fromMilliseconds, double seconds);
 
   struct EmuDeleter {
     void operator()(Music_Emu* emu) const;
