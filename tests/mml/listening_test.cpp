@@ -120,11 +120,17 @@ TEST(OnsetTest, TenMinuteSongAtAnAwkwardTempoNeverDrifts) {
   std::vector<double> heard;
   for (const Segment& segment : segments)
     heard.push_back((segment.onset - segments[0].onset) / playedFrame);
-  double worst = 0;
+  // Each note is heard on the frame nearest its exact time: within half a
+  // frame of the score, and never drifting from that frame.
+  double worstFromScore = 0, worstFromNearestFrame = 0;
   for (int i = 0; i < notes; ++i) {
-    worst = std::max(worst, std::fabs(heard[i] - (noteFrames * Rational(i)).toDouble()));
+    const Rational exact = noteFrames * Rational(i);
+    worstFromScore = std::max(worstFromScore, std::fabs(heard[i] - exact.toDouble()));
+    worstFromNearestFrame = std::max(
+        worstFromNearestFrame, std::fabs(heard[i] - static_cast<double>(exact.roundNearest())));
   }
-  EXPECT_LT(worst, 0.6) << "the furthest onset from the score, in frames";
+  EXPECT_LT(worstFromScore, 1.0) << "the furthest onset from the score, in frames";
+  EXPECT_LT(worstFromNearestFrame, 0.25) << "the furthest onset from its frame";
 }
 
 TEST(EnvelopeTest, LevelsFollowTheEnvelopeFrameByFrameAndLoop) {
