@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +35,12 @@ struct Arguments {
   std::optional<std::filesystem::path> source;
 };
 
+// Plain stdio rather than iostreams: their set-up at start would cost a
+// good part of what compiling a small song does.
+void print(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
 int usageError(const std::string& message) {
-  std::cerr << "mmlc: " << message << "\n" << kUsage;
+  print(stderr, "mmlc: " + message + "\n" + kUsage);
   return kExitUsage;
 }
 
@@ -93,10 +96,10 @@ int main(int argc, char** argv) {
     } else if (argument == "--") {
       optionsEnded = true;
     } else if (argument == "--help") {
-      std::cout << kUsage;
+      print(stdout, kUsage);
       return kExitSuccess;
     } else if (argument == "--version") {
-      std::cout << "mmlc " << TAMBREL_VERSION << "\n";
+      print(stdout, std::string("mmlc ") + TAMBREL_VERSION + "\n");
       return kExitSuccess;
     } else if (argument == "-I" || argument == "-o") {
       if (i + 1 >= argc) return usageError("'" + argument + "' needs a value");
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
   std::string readError;
   const std::optional<std::string> bytes = readFile(source, readError);
   if (!bytes) {
-    std::cerr << "mmlc: " << source.string() << ": " << readError << "\n";
+    print(stderr, "mmlc: " + source.string() + ": " + readError + "\n");
     return kExitUsage;
   }
 
@@ -128,15 +131,15 @@ int main(int argc, char** argv) {
   options.soundConverter = tambrel::mml::soundModuleConverter(soundModulePath());
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
-  std::cerr << result.formattedDiagnostics();
+  print(stderr, result.formattedDiagnostics());
   if (result.hasErrors) return kExitSongErrors;
 
   const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
   if (const std::string error = tambrel::mml::writeFileAtomically(output, result.nsf);
       !error.empty()) {
-    std::cerr << "mmlc: cannot write " << error << "\n";
+    print(stderr, "mmlc: cannot write " + error + "\n");
     return kExitUsage;
   }
-  std::cout << tambrel::mml::summaryLine(output.filename().string(), result) << "\n";
+  print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");
   return kExitSuccess;
 }

@@ -9,8 +9,10 @@
 namespace tambrel::mml {
 namespace {
 
+// In lowest terms, so that the driver's own arithmetic on it stays small.
 driver::FrameTime toFrameTime(const Rational& time) {
-  return {static_cast<std::uint64_t>(time.num()), static_cast<std::uint64_t>(time.den())};
+  const Rational reduced = time.reduced();
+  return {static_cast<std::uint64_t>(reduced.num()), static_cast<std::uint64_t>(reduced.den())};
 }
 
 std::string rangeText(Range range) {

@@ -40,7 +40,7 @@ Rational reducedWide(Wide num, Wide den) {
     num /= divisor;
     den /= divisor;
   }
-  return Rational::fromReduced(narrow(num), narrow(den));
+  return Rational::fromParts(narrow(num), narrow(den));
 }
 
 // Binary GCD: shifts and subtractions instead of the divisions of Euclid's
@@ -70,8 +70,8 @@ std::int64_t gcd64(std::int64_t a, std::int64_t b) {
 // small: those take 64-bit arithmetic, which is many times faster.
 Rational reduced64(std::int64_t num, std::int64_t den) {
   const std::int64_t divisor = gcd64(num, den);
-  if (divisor == 1) return Rational::fromReduced(num, den);
-  return Rational::fromReduced(num / divisor, den / divisor);
+  if (divisor == 1) return Rational::fromParts(num, den);
+  return Rational::fromParts(num / divisor, den / divisor);
 }
 
 bool multiply(std::int64_t a, std::int64_t b, std::int64_t& product) {
@@ -81,7 +81,7 @@ bool multiply(std::int64_t a, std::int64_t b, std::int64_t& product) {
 Rational add(const Rational& a, std::int64_t bNum, std::int64_t bDen) {
   std::int64_t sameDenSum = 0;
   if (a.den() == bDen && !__builtin_add_overflow(a.num(), bNum, &sameDenSum)) {
-    return reduced64(sameDenSum, bDen);
+    return Rational::fromParts(sameDenSum, bDen);
   }
   const std::int64_t common = gcd64(a.den(), bDen);
   const std::int64_t aScale = bDen / common;
@@ -115,12 +115,14 @@ Rational::Rational(std::int64_t num, std::int64_t den) {
   *this = reduced64(num, den);
 }
 
-Rational Rational::fromReduced(std::int64_t num, std::int64_t den) {
+Rational Rational::fromParts(std::int64_t num, std::int64_t den) {
   Rational value;
   value.num_ = num;
   value.den_ = den;
   return value;
 }
+
+Rational Rational::reduced() const { return reduced64(num_, den_); }
 
 std::int64_t Rational::floor() const {
   const std::int64_t quotient = num_ / den_;
@@ -131,7 +133,7 @@ std::int64_t Rational::roundNearest() const {
   // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
   constexpr std::int64_t kSmall = std::int64_t{1} << 61;
   if (num_ > -kSmall && num_ < kSmall && den_ < kSmall) {
-    return fromReduced(2 * num_ + den_, 2 * den_).floor();
+    return fromParts(2 * num_ + den_, 2 * den_).floor();
   }
   const Wide num = 2 * Wide{num_} + den_;
   const Wide den = 2 * Wide{den_};
@@ -154,6 +156,10 @@ Rational operator*(const Rational& a, const Rational& b) {
 
 Rational operator/(const Rational& a, const Rational& b) {
   return reducedWide(Wide{a.num_} * b.den_, Wide{a.den_} * b.num_);
+}
+
+bool operator==(const Rational& a, const Rational& b) {
+  return Wide{a.num_} * b.den_ == Wide{b.num_} * a.den_;
 }
 
 bool operator<(const Rational& a, const Rational& b) {

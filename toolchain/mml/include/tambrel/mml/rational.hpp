@@ -11,17 +11,22 @@ class RationalOverflow : public std::overflow_error {
   RationalOverflow() : std::overflow_error("rational number out of range") {}
 };
 
-// An exact fraction num / den in lowest terms, den > 0. Every operation
-// computes in 128 bits and throws RationalOverflow when the reduced result
-// does not fit back into 64.
+// An exact fraction num / den, den > 0. Sums of fractions with the same
+// denominator keep it as it is (the times of a song at one tempo), saving the
+// divisions of reducing them; every other result is in lowest terms, so the
+// parts stay small. Comparisons are by value. An operation whose reduced
+// result does not fit in 64 bits throws RationalOverflow.
 class Rational {
  public:
   constexpr Rational() = default;
   Rational(std::int64_t whole);  // NOLINT: integers convert on purpose
   Rational(std::int64_t num, std::int64_t den);
 
-  // A fraction already in lowest terms with den > 0, taken as it is.
-  static Rational fromReduced(std::int64_t num, std::int64_t den);
+  // A fraction with den > 0, taken as it is.
+  static Rational fromParts(std::int64_t num, std::int64_t den);
+
+  // The same value in lowest terms.
+  Rational reduced() const;
 
   std::int64_t num() const { return num_; }
   std::int64_t den() const { return den_; }
@@ -38,7 +43,7 @@ class Rational {
   Rational& operator+=(const Rational& other) { return *this = *this + other; }
   Rational& operator-=(const Rational& other) { return *this = *this - other; }
 
-  friend bool operator==(const Rational& a, const Rational& b) = default;
+  friend bool operator==(const Rational& a, const Rational& b);
   friend bool operator<(const Rational& a, const Rational& b);
   friend bool operator<=(const Rational& a, const Rational& b) { return !(b < a); }
   friend bool operator>(const Rational& a, const Rational& b) { return b < a; }
