@@ -14,7 +14,19 @@ constexpr Range kEnvelopeLevelRange{0, 15};
 constexpr Range kSampleRateRange{0, 15};
 
 std::string rangeText(Range range) {
-  return "(" + std::to_string(range.min) + " to " + std::to_string(range.max) + ")";
+  std::string text = "(";
+  text += std::to_string(range.min);
+  text += " to ";
+  text += std::to_string(range.max);
+  return text + ")";
+}
+
+// Text between quote marks, such as 'x' in a message.
+std::string quoted(std::string_view text, char mark = '\'') {
+  std::string result(1, mark);
+  result.append(text);
+  result += mark;
+  return result;
 }
 
 bool inRange(std::int64_t value, Range range) { return value >= range.min && value <= range.max; }
@@ -33,11 +45,11 @@ std::string describe(const Token& token) {
     case TokenKind::EndOfLine:
       return "the end of the line";
     case TokenKind::Number:
-      return "'" + std::string(token.text) + "'";
+      return quoted(token.text);
     case TokenKind::String:
-      return "\"" + std::string(token.text) + "\"";
+      return quoted(token.text, '"');
     default:
-      return "'" + std::string(token.text) + "'";
+      return quoted(token.text);
   }
 }
 
@@ -312,7 +324,7 @@ class Parser {
       return true;
     }
     if (argument == Argument::Length) {
-      error(command.location, "'" + std::string(info.spelling) + "' needs a length");
+      error(command.location, quoted(info.spelling) + " needs a length");
       return false;
     }
     return true;
@@ -330,8 +342,7 @@ class Parser {
         command.value = info.defaultValue;
         return true;
       }
-      error(command.location,
-            "'" + std::string(info.spelling) + "' needs a number " + rangeText(info.range));
+      error(command.location, quoted(info.spelling) + " needs a number " + rangeText(info.range));
       return false;
     }
     const Token& number = take();
@@ -363,8 +374,8 @@ class Parser {
 
   std::optional<int> parseDefinitionHeader(const Token& start, std::string_view what) {
     if (peek().kind != TokenKind::Number) {
-      error(start.location, "'" + std::string(start.text) + "' needs a number " +
-                                rangeText(kDefinitionNumberRange));
+      error(start.location,
+            quoted(start.text) + " needs a number " + rangeText(kDefinitionNumberRange));
       return std::nullopt;
     }
     const Token& number = take();

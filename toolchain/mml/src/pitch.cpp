@@ -49,8 +49,10 @@ std::string noteName(int noteNumber) {
   static constexpr std::array<const char*, 12> kNames = {"c",  "c+", "d",  "d+", "e",  "f",
                                                          "f+", "g",  "g+", "a",  "a+", "b"};
   if (noteNumber < 0) return "number " + std::to_string(noteNumber);
-  return "o" + std::to_string(noteNumber / 12) + " " +
-         kNames[static_cast<std::size_t>(noteNumber % 12)];
+  std::string name = "o";
+  name += std::to_string(noteNumber / 12);
+  name += " ";
+  return name + kNames[static_cast<std::size_t>(noteNumber % 12)];
 }
 
 }  // namespace tambrel::mml
