@@ -31,7 +31,6 @@ class Diagnostics {
   void warning(Location location, std::string message);
 
   bool hasErrors() const { return errorCount_ > 0; }
-  const std::string& file() const { return file_; }
 
   // In source order, each problem once, at most kMaxReported of them.
   std::vector<Diagnostic> inSourceOrder() const;

@@ -41,13 +41,9 @@ class Rational {
   friend Rational operator*(const Rational& a, const Rational& b);
   friend Rational operator/(const Rational& a, const Rational& b);
   Rational& operator+=(const Rational& other) { return *this = *this + other; }
-  Rational& operator-=(const Rational& other) { return *this = *this - other; }
 
   friend bool operator==(const Rational& a, const Rational& b);
   friend bool operator<(const Rational& a, const Rational& b);
-  friend bool operator<=(const Rational& a, const Rational& b) { return !(b < a); }
-  friend bool operator>(const Rational& a, const Rational& b) { return b < a; }
-  friend bool operator>=(const Rational& a, const Rational& b) { return !(a < b); }
 
  private:
   std::int64_t num_ = 0;
