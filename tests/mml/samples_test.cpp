@@ -80,6 +80,23 @@ TEST_F(SampleTest, RawSampleIsPaddedToALengthTheHardwarePlays) {
   EXPECT_EQ(bytes[20], 0x55);
 }
 
+TEST_F(SampleTest, EmptyRawSampleIsAnError) {
+  writeFile(songFolder_ / "none.dmc", "");
+  const CompileResult result = compileSong("@DPCM0 = { \"none.dmc\", 15 }\nE o0 c\n");
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "sample file '" + (songFolder_ / "none.dmc").string() + "' is empty");
+}
+
+TEST_F(SampleTest, OverlongRawSampleIsCutWithAWarning) {
+  writeFile(songFolder_ / "long.dmc", std::string(5000, '\x33'));
+  const CompileResult result = compileSong("@DPCM0 = { \"long.dmc\", 15 }\nE o0 c\n");
+  ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].severity, Severity::Warning);
+  EXPECT_EQ(result.song.samples.at(0).bytes.size(), 4081u);
+}
+
 TEST_F(SampleTest, WavFileIsConvertedAtTheDefinitionsRate) {
   writeFile(pcmFolder_ / "kick.wav", wavFile(22050, 2205));
   const CompileResult result =

@@ -22,8 +22,11 @@ std::string rangeText(Range range) {
 class TrackBuilder {
  public:
   TrackBuilder(Channel channel, const TimedChannel& timed,
-               const std::map<int, driver::Sample>& samples, Diagnostics& diagnostics)
-      : channel_(channel), timed_(timed), samples_(samples), diagnostics_(diagnostics) {}
+               const std::map<int, SampleDefinition>& definedSamples, Diagnostics& diagnostics)
+      : channel_(channel),
+        timed_(timed),
+        definedSamples_(definedSamples),
+        diagnostics_(diagnostics) {}
 
   driver::Track run() {
     driver::Track track;
@@ -118,7 +121,8 @@ class TrackBuilder {
         }
         return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
       case Channel::E:
-        if (!samples_.contains(number)) {
+        // A sample whose file could not be read has had its message already.
+        if (!definedSamples_.contains(number)) {
           diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
                                                  noteName(number) + ") is not defined");
           return std::nullopt;
@@ -141,7 +145,7 @@ class TrackBuilder {
 
   Channel channel_;
   const TimedChannel& timed_;
-  const std::map<int, driver::Sample>& samples_;
+  const std::map<int, SampleDefinition>& definedSamples_;
   Diagnostics& diagnostics_;
 };
 
@@ -156,7 +160,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.copyright = model.copyright.text;
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    song.tracks[index] = TrackBuilder(channel, timed[index], samples, diagnostics).run();
+    song.tracks[index] = TrackBuilder(channel, timed[index], model.samples, diagnostics).run();
   }
   for (const auto& [number, definition] : model.envelopes) {
     driver::Envelope envelope;
