@@ -1,5 +1,6 @@
 #include "benchmark_song.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace tambrel::bench {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 #include <numeric>
 #include <string_view>
 
@@ -23,13 +24,15 @@ constexpr std::size_t kNsfHeader = 128;
 // that every call costs the harness the same, then sim65's exit.
 std::vector<std::uint8_t> harness(const std::vector<std::uint8_t>& nsf, std::size_t plays) {
   const auto& driver = tambrel::driver::driverImage();
-  std::vector<std::uint8_t> code{0xA9, 0x00, 0xAA};  // lda #0, tax: song 1, NTSC
-  const auto call = [&](std::uint16_t address) {
-    code.insert(code.end(), {0x20, std::uint8_t(address & 0xFF), std::uint8_t(address >> 8)});
+  std::vector<std::uint8_t> code;
+  const auto emit = [&](std::initializer_list<unsigned> bytes) {
+    for (unsigned byte : bytes) code.push_back(static_cast<std::uint8_t>(byte));
   };
+  const auto call = [&](unsigned address) { emit({0x20, address & 0xFF, address >> 8}); };
+  emit({0xA9, 0x00, 0xAA});  // lda #0, tax: song 1, NTSC
   call(driver.init);
   for (std::size_t i = 0; i < plays; ++i) call(driver.play);
-  code.insert(code.end(), {0xA9, 0x00, 0x4C, 0xF9, 0xFF});  // lda #0, jmp $FFF9
+  emit({0xA9, 0x00, 0x4C, 0xF9, 0xFF});  // lda #0, jmp $FFF9
   code.resize(driver.loadAddress - kHarnessAddress, 0);
   code.insert(code.end(), nsf.begin() + kNsfHeader, nsf.end());
   return code;

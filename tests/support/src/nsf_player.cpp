@@ -2,6 +2,7 @@
 
 #include <gme/gme.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 

@@ -39,12 +39,12 @@ inline constexpr unsigned kInitialNoiseTone = 0;
 // bytes, at 4 * voice in each group.
 inline constexpr std::size_t kHeaderStream = 0;
 inline constexpr std::size_t kHeaderLoop = 2;
-inline constexpr std::size_t kHeaderStep = 20;
-inline constexpr std::size_t kHeaderDenominator = 22;
-inline constexpr std::size_t kHeaderAccumulator = 40;
-inline constexpr std::size_t kHeaderExtra = 42;  // +0 without a carry, +1 with one
-inline constexpr std::size_t kHeaderTables = 60;
-inline constexpr std::size_t kHeaderSize = 74;
+inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
+inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
+inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
+inline constexpr std::size_t kHeaderExtra = 80;        // +0 without a carry, +1 with one
+inline constexpr std::size_t kHeaderTables = 100;
+inline constexpr std::size_t kHeaderSize = 114;
 
 inline constexpr std::size_t kPitchTableSize = 128;
 inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split

@@ -27,11 +27,11 @@ SLUR      = $01    ; the next note comes without a new attack
 ; Song header: per-slot records of four bytes, indexed by X.
 HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
 HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
-HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM
-HDR_DENOM  = 22
-HDR_ACCUM  = 40    ; the accumulator's start value
-HDR_EXTRA  = 42    ; +0 frames to add to a pass without a carry, +1 with one
-HDR_TABLES = 60    ; seven table pointers, copied to pitch_lo_ptr...
+HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
+HDR_DENOM  = 40    ; 32 bits
+HDR_ACCUM  = 60    ; the accumulator's start value (32 bits)
+HDR_EXTRA  = 80    ; +0 frames to add to a pass without a carry, +1 with one
+HDR_TABLES = 100   ; seven table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -45,7 +45,6 @@ gate          = block_c        ; frames left of sound, count form
 length        = block_c + 2    ; frames of the following events, count form
 block_d:      .res 20
 gate_length   = block_d        ; sounding frames of the following notes, count form
-accum         = block_d + 2    ; fractional frames of the loop passes so far
 block_e:      .res 20
 flags         = block_e        ; ENDED, SOUNDING...
 volume        = block_e + 1    ; constant volume
@@ -54,6 +53,8 @@ level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
 pass_extra    = block_f + 1    ; frames added to this pass
+block_g:      .res 20
+accum         = block_g        ; fractional frames of the loop passes so far, 32 bits
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -61,7 +62,7 @@ env_hi_ptr:   .res 2
 smp_addr_ptr: .res 2
 smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
-temp:         .res 1
+temp:         .res 3
 jump:         .res 2
 
 .macro read_stream
@@ -116,8 +117,14 @@ init:
         sta accum,x
         lda song_header+HDR_ACCUM+1,x
         sta accum+1,x
+        lda song_header+HDR_ACCUM+2,x
+        sta accum+2,x
+        lda song_header+HDR_ACCUM+3,x
+        sta accum+3,x
         lda song_header+HDR_STEP,x
         ora song_header+HDR_STEP+1,x
+        ora song_header+HDR_STEP+2,x
+        ora song_header+HDR_STEP+3,x
         ora song_header+HDR_EXTRA,x
         beq :+
         lda flags,x
@@ -507,14 +514,31 @@ cmd_end:
         lda accum+1,x
         adc song_header+HDR_STEP+1,x
         sta accum+1,x
-        lda accum,x
-        cmp song_header+HDR_DENOM,x
-        lda accum+1,x
-        sbc song_header+HDR_DENOM+1,x
-        bcc @no_carry
-        sta accum+1,x
+        lda accum+2,x
+        adc song_header+HDR_STEP+2,x
+        sta accum+2,x
+        lda accum+3,x
+        adc song_header+HDR_STEP+3,x
+        sta accum+3,x
+        sec                     ; accumulator - denominator, kept if not negative
         lda accum,x
         sbc song_header+HDR_DENOM,x
+        sta temp
+        lda accum+1,x
+        sbc song_header+HDR_DENOM+1,x
+        sta temp+1
+        lda accum+2,x
+        sbc song_header+HDR_DENOM+2,x
+        sta temp+2
+        lda accum+3,x
+        sbc song_header+HDR_DENOM+3,x
+        bcc @no_carry
+        sta accum+3,x
+        lda temp+2
+        sta accum+2,x
+        lda temp+1
+        sta accum+1,x
+        lda temp
         sta accum,x
         lda song_header+HDR_EXTRA+1,x
         sta pass_extra,x

@@ -69,9 +69,9 @@ LoopTiming loopTiming(const Loop& loop, std::uint64_t firstPassFrames) {
   const auto accumulator = static_cast<std::uint64_t>(fractionOfY1 * step.den / den);
 
   LoopTiming timing;
-  timing.step = static_cast<std::uint16_t>(step.num);
-  timing.denominator = static_cast<std::uint16_t>(step.den);
-  timing.accumulator = static_cast<std::uint16_t>(std::min(accumulator, step.den - 1));
+  timing.step = static_cast<std::uint32_t>(step.num);
+  timing.denominator = static_cast<std::uint32_t>(step.den);
+  timing.accumulator = static_cast<std::uint32_t>(std::min(accumulator, step.den - 1));
   const auto extra = [&](std::uint64_t frames) {
     const auto difference =
         static_cast<long long>(frames) - static_cast<long long>(firstPassFrames);

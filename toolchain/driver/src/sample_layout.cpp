@@ -1,6 +1,7 @@
 #include "sample_layout.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace tambrel::driver {
 
@@ -23,15 +24,17 @@ std::vector<std::uint8_t> playableBytes(const std::vector<std::uint8_t>& bytes) 
 
 SampleLayout layOutSamples(const std::map<int, Sample>& samples) {
   SampleLayout layout;
-  std::map<std::vector<std::uint8_t>, std::size_t> offsetOfBytes;
+  // Keyed by the bytes as a string: the same bytes under two numbers are stored once.
+  std::map<std::string, std::size_t> offsetOfBytes;
   for (const auto& [number, sample] : samples) {
     const std::vector<std::uint8_t> bytes = playableBytes(sample.bytes);
-    auto found = offsetOfBytes.find(bytes);
+    const std::string key(bytes.begin(), bytes.end());
+    auto found = offsetOfBytes.find(key);
     if (found == offsetOfBytes.end()) {
       const std::size_t offset = (layout.bytes.size() + kAlignment - 1) / kAlignment * kAlignment;
       layout.bytes.resize(offset, 0);
       layout.bytes.insert(layout.bytes.end(), bytes.begin(), bytes.end());
-      found = offsetOfBytes.emplace(bytes, offset).first;
+      found = offsetOfBytes.emplace(key, offset).first;
     }
     const std::size_t offset = found->second;
     layout.placements[number] = {

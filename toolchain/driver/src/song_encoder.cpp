@@ -305,10 +305,12 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
   auto address = [&]() { return static_cast<unsigned>(base + out.size()); };
-  auto setWord = [&](std::size_t offset, unsigned value) {
-    data[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    data[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+  auto setBytes = [&](std::size_t offset, std::uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      data[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
   };
+  auto setWord = [&](std::size_t offset, unsigned value) { setBytes(offset, value, 2); };
 
   // Tables, in the order of the header's pointers.
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
@@ -385,9 +387,9 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const auto loopOffset = TrackEncoder(context, data).encode(track, corrected);
     if (loop && loopOffset) {
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
-      setWord(bc::kHeaderStep + slot, timing.step);
-      setWord(bc::kHeaderDenominator + slot, timing.denominator);
-      setWord(bc::kHeaderAccumulator + slot, timing.accumulator);
+      setBytes(bc::kHeaderStep + slot, timing.step, 4);
+      setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
+      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator, 4);
       data[bc::kHeaderExtra + slot] = static_cast<std::uint8_t>(timing.extraWithoutCarry);
       data[bc::kHeaderExtra + slot + 1] = static_cast<std::uint8_t>(timing.extraWithCarry);
     }

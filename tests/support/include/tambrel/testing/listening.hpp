@@ -25,8 +25,7 @@ std::vector<Segment> soundingSegments(const Recording& recording, double minGapS
 // The fundamental in Hz over the steady middle of a segment (its first and last
 // `trimSeconds` left out), from the rising crossings of the local mid level,
 // found with hysteresis, refined by interpolation and fitted by least
-// squares. 0 when the
-// segment holds fewer than three periods.
+// squares. 0 when the segment holds fewer than three periods.
 double pitchHz(const Recording& recording, Segment segment, double trimSeconds = 0.02);
 
 // The times of the rising crossings that pitchHz fits, over the same part of
