@@ -17,7 +17,7 @@ const std::string& referencePage() {
 TEST(ReferencePageTest, DescribesEveryCommandOfTheTable) {
   ASSERT_FALSE(referencePage().empty());
   for (const CommandInfo& info : commandTable()) {
-    EXPECT_NE(referencePage().find("`" + std::string(info.spelling)), std::string::npos)
+    EXPECT_NE(referencePage().find(std::string("`").append(info.spelling)), std::string::npos)
         << "the page does not show '" << info.spelling << "'";
   }
 }
