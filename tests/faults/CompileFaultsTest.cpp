@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <filesystem>
 
 #include "Files.hpp"
 #include "ProcessState.hpp"
@@ -308,6 +309,31 @@ class CompileFaultsTest : public QObject {
     QCOMPARE(faults::contentOf(received),
              "1\n" + source.toUtf8() + QByteArrayLiteral("\n") + folder.toUtf8());
     QCOMPARE(faults::contentOf(source), kSong.toUtf8());
+  }
+
+  // The real toolchain, copied into a bundle whose path holds every
+  // character, compiles a song whose path holds them too.
+  void theBundledCompilerBuildsASongAtSuchAPath() {
+    const QString name = everyFileNameCharacter();
+    const QString bundle = path(QStringLiteral("bundle ") + name);
+    QVERIFY(QDir().mkpath(bundle));
+    std::filesystem::copy(
+        qEnvironmentVariable("TAMBREL_TEST_BUNDLE").toStdString() + "/Contents",
+        QFile::encodeName(bundle + QStringLiteral("/Contents")).toStdString(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    platform::Bundle::setMainBundlePathForTesting(bundle);
+    state::configs->clear();
+    ctrl_->createMainPop();
+    ctrl_->mainPopup.selectItemAtIndex(0);  // "ppmckc (Internal)"
+    const QString folder = path(QStringLiteral("songs ") + name);
+    QVERIFY(QDir().mkpath(folder));
+    useSource(folder + QLatin1Char('/') + name + QStringLiteral(".mml"));
+
+    pressCompile();
+
+    const QString nsf = folder + QLatin1Char('/') + name + QStringLiteral(".nsf");
+    QVERIFY2(result().startsWith(name + QStringLiteral(".nsf: ")), qPrintable(result()));
+    QVERIFY(faults::contentOf(nsf).startsWith("NESM\x1a"));
   }
 };
 
