@@ -31,17 +31,17 @@ Look lookOf(MmlStyle style) {
     case MmlStyle::Channel:
       return {"#cf222e", "#ff7b72", true};
     case MmlStyle::Note:
-      return {"#0550ae", "#79c0ff", true};
+      return {"#0550ae", "#79c0ff"};
     case MmlStyle::Rest:
-      return {"#57606a", "#adbac7", true};
+      return {"#57606a", "#adbac7"};
     case MmlStyle::Length:
       return {"#0969da", "#56d4dd"};
     case MmlStyle::Command:
-      return {"#bc4c00", "#f0883e", true};
+      return {"#bc4c00", "#f0883e"};
     case MmlStyle::Number:
       return {"#7d4e00", "#e3b341"};
     case MmlStyle::Loop:
-      return {"#1a7f37", "#7ee787", true};
+      return {"#1a7f37", "#7ee787"};
     case MmlStyle::LoopPoint:
       return {"#116329", "#56d364", true, false, true};
   }
