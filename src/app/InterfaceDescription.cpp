@@ -9,6 +9,7 @@
 #include "platform/Application.hpp"
 #include "platform/EditorAids.hpp"
 #include "platform/Nib.hpp"
+#include "platform/WindowDelegate.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -71,6 +72,13 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
     nib.connectAction(QString::fromLatin1(name),
                       [&ctrl, action](Sender sender) { (ctrl.*action)(sender); });
   };
+  wire("newCommand", &TambrelCtrl::DoNewMenu);
+  wire("openCommand", &TambrelCtrl::openBtn);
+  wire("openButton", &TambrelCtrl::openBtn);
+  wire("saveCommand", &TambrelCtrl::DoSaveMenu);
+  wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
+  wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
   wire("cancelButton", &TambrelCtrl::prefCancel);
@@ -80,6 +88,10 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("panelSelector", &TambrelCtrl::prefPopup);
   wire("scriptBrowseButton", &TambrelCtrl::prefFilePanel);
   wire("pcmBrowseButton", &TambrelCtrl::prefPCMPanel);
+
+  WindowDelegate delegate;
+  delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  ctrl.mainWin.setDelegate(delegate);
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "sound_file_reader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <utility>
+
+namespace tambrel::dmc {
+
+namespace {
+
+// libsndfile's messages read as sentences; ours continue a "FILE: " prefix.
+std::string asReason(const char* sentence) {
+  std::string reason = sentence;
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
+// Owns a file descriptor until it is handed over.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& file,
+                                                       std::string& reason) {
+  // Opening the descriptor ourselves gives the system's own reason for a missing
+  // or unreadable file, which libsndfile would hide behind a generic message.
+  Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (descriptor.get() < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat status {};
+  if (::fstat(descriptor.get(), &status) != 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return nullptr;
+  }
+  if (S_ISREG(status.st_mode) && status.st_size == 0) {
+    reason = "the file is empty";
+    return nullptr;
+  }
+  SF_INFO info{};
+  SNDFILE* sound = sf_open_fd(descriptor.get(), SFM_READ, &info, SF_FALSE);
+  if (sound == nullptr) {
+    reason = "not a sound file that can be read: " + asReason(sf_strerror(nullptr));
+    return nullptr;
+  }
+  if (info.channels < 1 || info.samplerate < 1) {
+    sf_close(sound);
+    reason = "the file has no sound channels";
+    return nullptr;
+  }
+  return std::unique_ptr<SoundFileReader>(new SoundFileReader(descriptor.release(), sound, info));
+}
+
+SoundFileReader::SoundFileReader(int descriptor, SNDFILE* file, const SF_INFO& info)
+    : descriptor_(descriptor), file_(file), info_(info) {}
+
+SoundFileReader::~SoundFileReader() {
+  sf_close(file_);
+  ::close(descriptor_);
+}
+
+std::size_t SoundFileReader::readMono(std::span<float> out) {
+  const auto channels = static_cast<std::size_t>(info_.channels);
+  if (channels == 1) {
+    return static_cast<std::size_t>(
+        sf_readf_float(file_, out.data(), static_cast<sf_count_t>(out.size())));
+  }
+  if (interleavedFrames_ < out.size()) {
+    interleaved_ = std::make_unique<float[]>(out.size() * channels);
+    interleavedFrames_ = out.size();
+  }
+  const auto frames = static_cast<std::size_t>(
+      sf_readf_float(file_, interleaved_.get(), static_cast<sf_count_t>(out.size())));
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const float* first = interleaved_.get() + frame * channels;
+    out[frame] = std::accumulate(first, first + channels, 0.0f) / static_cast<float>(channels);
+  }
+  return frames;
+}
+
+std::string SoundFileReader::readError() const {
+  if (sf_error(file_) == SF_ERR_NO_ERROR) return {};
+  return "reading failed: " + asReason(sf_strerror(file_));
+}
+
+}  // namespace tambrel::dmc
