@@ -103,6 +103,8 @@ class EditorAidsTest : public QObject {
           this, [this](const platform::Notification&) { ++notifications_; }, name);
     }
     state::name_file = folder_.filePath(QStringLiteral("song.mml"));
+    // Counting, as after start-up.
+    state::save_cnt = 0;
   }
 
   void cleanupTestCase() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -141,7 +143,11 @@ class EditorAidsTest : public QObject {
   }
 
   void highlightingShowsTheScoreAndTouchesNothing() {
+    notifications_ = 0;
     typeSong();
+    // The count follows real edits, so that it could show a stray one.
+    QVERIFY(notifications_ > 0);
+    QVERIFY(state::save_cnt > 0);
     QSignalSpy undoSteps(editor()->document(), &QTextDocument::undoCommandAdded);
     QSignalSpy modification(editor()->document(), &QTextDocument::modificationChanged);
     notifications_ = 0;
