@@ -41,14 +41,15 @@ MessageLinks::MessageLinks(QPlainTextEdit* resultView, QPlainTextEdit* editor,
                            SourcePath sourcePath)
     : QObject(resultView),
       resultView_(resultView),
+      viewport_(resultView->viewport()),
       editor_(editor),
       sourcePath_(std::move(sourcePath)) {
   new LinkHighlighter(resultView, sourcePath_, this);
   // Arrow keys move a cursor through the messages, so that Enter can pick one;
   // nothing makes the view editable.
   resultView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  resultView->viewport()->setMouseTracking(true);
-  resultView->viewport()->installEventFilter(this);
+  viewport_->setMouseTracking(true);
+  viewport_->installEventFilter(this);
   resultView->installEventFilter(this);
 }
 
@@ -72,7 +73,9 @@ bool MessageLinks::activate(const QString& message) {
 }
 
 bool MessageLinks::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == resultView_->viewport()) {
+  // Only pointers are compared here: the filter also hears the views' last
+  // events while they are being destroyed.
+  if (watched == viewport_) {
     if (event->type() == QEvent::MouseButtonPress) {
       pressedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
     } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -86,7 +89,7 @@ bool MessageLinks::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseMove) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       const bool overLink = isLink(resultView_->cursorForPosition(at).block().text());
-      resultView_->viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+      viewport_->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
   } else if (watched == resultView_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPlainTextEdit;
+class QWidget;
 
 namespace tambrel::platform {
 
@@ -33,6 +34,7 @@ class MessageLinks : public QObject {
   bool isLink(const QString& line) const;
 
   QPlainTextEdit* resultView_;
+  QWidget* viewport_;
   QPlainTextEdit* editor_;
   SourcePath sourcePath_;
   QPoint pressedAt_;

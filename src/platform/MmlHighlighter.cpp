@@ -23,7 +23,7 @@ Look lookOf(MmlStyle style) {
     case MmlStyle::Comment:
       return {"#6e7781", "#8b949e", false, true};
     case MmlStyle::Directive:
-      return {"#8250df", "#d2a8ff", true};
+      return {"#a0309a", "#f778ba", true};
     case MmlStyle::Text:
       return {"#0a3069", "#a5d6ff"};
     case MmlStyle::Definition:
@@ -35,11 +35,11 @@ Look lookOf(MmlStyle style) {
     case MmlStyle::Rest:
       return {"#57606a", "#adbac7"};
     case MmlStyle::Length:
-      return {"#0969da", "#56d4dd"};
+      return {"#0a7e8c", "#56d4dd"};
     case MmlStyle::Command:
       return {"#bc4c00", "#f0883e"};
     case MmlStyle::Number:
-      return {"#7d4e00", "#e3b341"};
+      return {"#6639ba", "#d2a8ff"};
     case MmlStyle::Loop:
       return {"#1a7f37", "#7ee787"};
     case MmlStyle::LoopPoint:
