@@ -78,6 +78,8 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveCommand", &TambrelCtrl::DoSaveMenu);
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("compileButton", &TambrelCtrl::compileBtn);
+  wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
@@ -91,6 +93,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
 
   WindowDelegate delegate;
   delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  delegate.windowWillClose = [&ctrl](Sender notification) { ctrl.windowWillClose(notification); };
   ctrl.mainWin.setDelegate(delegate);
 }
 
