@@ -64,7 +64,9 @@ bool MessageLinks::activate(const QString& message) {
   // The raw text has one character between blocks, so its positions are the document's.
   const std::optional<qsizetype> position = mmltext::positionOfPlace(*place, document->toRawText());
   if (!position) return false;
-  Window(editor_->window()).makeKeyAndOrderFront();
+  QWidget* window = editor_->window();
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  Window(window).makeKeyAndOrderFront();
   QTextCursor cursor(document);
   cursor.setPosition(static_cast<int>(*position));
   editor_->setTextCursor(cursor);

@@ -68,8 +68,14 @@ class MimeTypeTest : public QObject {
         << "formula.mml"
         << QByteArray("<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mn>2</mn></math>\n")
         << "application/mathml+xml";
+    QTest::newRow("a score of channel lines alone")
+        << "song.mml" << QByteArray("A t150 l8 c d e\nB o3 g4\n") << "text/x-mml";
+    QTest::newRow("a score that starts with several channels")
+        << "song.mml" << QByteArray("ACE\to4 c\n") << "text/x-mml";
     QTest::newRow("a score with no name to go by")
         << "song" << QByteArray("#TITLE Song\nA c\n") << "text/x-mml";
+    QTest::newRow("a letter with no name to go by")
+        << "letter" << QByteArray("Dear Ann,\nA tune for you.\n") << "text/plain";
     QTest::newRow("a text file's name wins over its content")
         << "notes.txt" << QByteArray("#TITLE of the chapter\n") << "text/plain";
   }
