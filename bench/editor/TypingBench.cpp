@@ -26,7 +26,7 @@ QString megabyteSong() {
   for (int bar = 0; song.size() < megabyte; ++bar) {
     song += QStringLiteral(
                 "A t150 l8 o4 @v0 c+8. d e- f g4 a b > c < r4 [c d e]3 L ; bar %1\n"
-                "B q6 v12 @1 k-2 e g b > d < ^16 & c %12 r /* echo */ f+ a\n"
+                "B q6 v12 @1 k-2 e g b > d < ^16 & c %12 r f+ a ; echo\n"
                 "CD o3 c2 e g | a ]2 v15\n")
                 .arg(bar);
   }
@@ -88,8 +88,8 @@ void keystroke(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(editor.edit->document()->characterCount());
 }
 
-// "/*" typed at the top turns the whole song into a comment, and its removal
-// turns it back: both re-highlight every line.
+// "/*" typed at the top turns the whole song into a comment, since no "*/"
+// follows, and its removal turns it back: both re-highlight every line.
 void commentOutEverything(benchmark::State& state) {
   Editor editor(true);
   QTextCursor top(editor.edit->document());
