@@ -122,6 +122,19 @@ class EditorAidsTest : public QObject {
     QVERIFY(gutter->geometry().right() < editor()->geometry().left());
   }
 
+  void theGutterWidensForLongerLineNumbers() {
+    auto* gutter = ctrl_->mainWin.widget()->findChild<platform::LineNumberGutter*>();
+    // n line breaks make n + 1 lines; room for three digits from the first.
+    ctrl_->editText.textStorage().setString(QStringLiteral("A c\n").repeated(98));
+    const int threeDigits = gutter->sizeHint().width();
+    ctrl_->editText.textStorage().setString(QStringLiteral("A c\n").repeated(998));
+    QCOMPARE(gutter->sizeHint().width(), threeDigits);
+    ctrl_->editText.textStorage().setString(QStringLiteral("A c\n").repeated(999));
+    QVERIFY(gutter->sizeHint().width() > threeDigits);
+    QCoreApplication::processEvents();
+    QCOMPARE(gutter->width(), gutter->sizeHint().width());
+  }
+
   void theWindowsHaveTheirTitles_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("mainTitle");
