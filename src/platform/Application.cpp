@@ -37,8 +37,8 @@ int NSApplicationMain(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Tambrel");
   QApplication::setOrganizationName("Tambrel");
-  // Names the installed tambrel.desktop, so that the desktop shows its icon and name for our
-  // windows.
+  // Names the installed tambrel.desktop, so that the desktop shows its name and
+  // icon for our windows.
   QGuiApplication::setDesktopFileName(QStringLiteral("tambrel"));
   QApplication::setQuitOnLastWindowClosed(false);
 
