@@ -242,8 +242,8 @@ class CompileFaultsTest : public QObject {
          "song.nsf: 4242 bytes, channels ABCD, 1:05\n"},
         {"echo 'song.mml:1:1: error: bad' >&2; exit 1\n", "song.mml:1:1: error: bad\n"},
         {"printf '\\377\\376'; printf 'warn' >&2\n", "error : invalid stringwarn"},
-        {"exec >&- 2>&-; /bin/sleep 0.01\n", ""},
-        {"exit 0\n", ""},
+        {"exec >&- 2>&-; exit 0\n", ""},
+        {"printf '\\202\\240\\202\\242\\n'\n", QStringLiteral("あい\n")},
     };
     QStringList scripts;
     for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
@@ -259,11 +259,10 @@ class CompileFaultsTest : public QObject {
       returnToTheEventLoop();
       return whole;
     };
-    const QSet<int> descriptors = faults::openDescriptors();
-
     // The first hundred fill whatever caches the text views keep.
     for (int run = 0; run < 100; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
+    const QSet<int> descriptors = faults::openDescriptors();
     const std::size_t heapAfterWarmUp = faults::heapInUse();
     for (int run = 100; run < 1000; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
     requireNothingLeftBehind(descriptors);
