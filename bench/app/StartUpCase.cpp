@@ -1,0 +1,56 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "Cases.hpp"
+#include "ChildProcess.hpp"
+#include "PairTiming.hpp"
+
+namespace tambrel::bench {
+namespace {
+
+// The same surroundings for both programs: the offscreen platform and a home
+// folder of the benchmark's own.
+std::vector<std::string> startUpEnvironment(const std::filesystem::path& home) {
+  const std::filesystem::path runtime = home / "runtime";
+  std::filesystem::create_directories(home / ".config");
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  return {"QT_QPA_PLATFORM=offscreen", "LANG=C.UTF-8", "HOME=" + home.string(),
+          "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_RUNTIME_DIR=" + runtime.string()};
+}
+
+// Starts the program and waits for its first idle event loop, which it
+// announces with one byte on standard output before it ends.
+void startUntilIdle(const std::string& program, const std::vector<std::string>& environment) {
+  ChildProcess child({program}, environment);
+  char ready = 0;
+  ssize_t count;
+  do {
+    count = ::read(child.output(), &ready, 1);
+  } while (count < 0 && errno == EINTR);
+  if (count != 1) throw std::runtime_error(program + " ended before its event loop was idle");
+  child.wait();
+}
+
+}  // namespace
+
+Figure measureStartUp(const BenchContext& context) {
+  const std::vector<std::string> environment = startUpEnvironment(context.folder / "start-up-home");
+
+  Figure figure;
+  figure.what = "Start-up to the first idle event loop";
+  figure.floor = "a minimal Qt Widgets program showing one window";
+  figure.judgement = Judgement::TimeAtMost;
+  figure.target = 1.5;
+  const PairTiming timing =
+      timePair(context.runs, {{}, [&] { startUntilIdle(context.minimalWindow, environment); }},
+               {{}, [&] { startUntilIdle(context.startUpProbe, environment); }});
+  figure.floorValue = timing.floorSeconds;
+  figure.programValue = timing.programSeconds;
+  figure.note = "without a stored source file: the stored settings are not on main yet";
+  return figure;
+}
+
+}  // namespace tambrel::bench
