@@ -67,7 +67,7 @@ long long ChildProcess::drainOutput() {
 
 std::string ChildProcess::readOutput() {
   std::string text;
-  std::array<char, 4096> buffer{};
+  static std::array<char, 64 * 1024> buffer;
   ssize_t count;
   while ((count = readRetrying(output_, buffer.data(), buffer.size())) > 0)
     text.append(buffer.data(), static_cast<std::size_t>(count));

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 #include "Cases.hpp"
@@ -23,15 +24,27 @@ std::vector<std::string> startUpEnvironment(const std::filesystem::path& home) {
 
 // Starts the program and waits for its first idle event loop, which it
 // announces with one byte on standard output before it ends.
-void startUntilIdle(const std::string& program, const std::vector<std::string>& environment) {
-  ChildProcess child({program}, environment);
+void startUntilIdle(const std::vector<std::string>& command,
+                    const std::vector<std::string>& environment) {
+  ChildProcess child(command, environment);
   char ready = 0;
   ssize_t count;
   do {
     count = ::read(child.output(), &ready, 1);
   } while (count < 0 && errno == EINTR);
-  if (count != 1) throw std::runtime_error(program + " ended before its event loop was idle");
+  if (count != 1) throw std::runtime_error(command[0] + " ended before its event loop was idle");
   child.wait();
+}
+
+// The same minimal program whose window is one text view, for what the first
+// text on screen costs by itself.
+std::string textViewNote(double textViewSeconds, const PairTiming& timing) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The minimal program with a text view as its window: %.2f ms; the program "
+                "takes %.2f × that",
+                textViewSeconds * 1e3, timing.programSeconds / textViewSeconds);
+  return text;
 }
 
 }  // namespace
@@ -45,11 +58,16 @@ Figure measureStartUp(const BenchContext& context) {
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.5;
   const PairTiming timing =
-      timePair(context.runs, {{}, [&] { startUntilIdle(context.minimalWindow, environment); }},
-               {{}, [&] { startUntilIdle(context.startUpProbe, environment); }});
+      timePair(context.runs, {{}, [&] { startUntilIdle({context.minimalWindow}, environment); }},
+               {{}, [&] { startUntilIdle({context.startUpProbe}, environment); }});
   figure.floorValue = timing.floorSeconds;
   figure.programValue = timing.programSeconds;
-  figure.note = "without a stored source file: the stored settings are not on main yet";
+  const double textView = timeAlone(
+      context.runs, {{}, [&] {
+                       startUntilIdle({context.minimalWindow, "--text-view"}, environment);
+                     }});
+  figure.note = "without a stored source file: the stored settings are not on main yet. " +
+                textViewNote(textView, timing);
   return figure;
 }
 
