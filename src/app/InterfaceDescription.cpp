@@ -7,6 +7,7 @@
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
+#include "platform/WindowDelegate.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -69,6 +70,15 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
     nib.connectAction(QString::fromLatin1(name),
                       [&ctrl, action](Sender sender) { (ctrl.*action)(sender); });
   };
+  wire("newCommand", &TambrelCtrl::DoNewMenu);
+  wire("openCommand", &TambrelCtrl::openBtn);
+  wire("openButton", &TambrelCtrl::openBtn);
+  wire("saveCommand", &TambrelCtrl::DoSaveMenu);
+  wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
+  wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("compileButton", &TambrelCtrl::compileBtn);
+  wire("compileCommand", &TambrelCtrl::compileBtn);
+  wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
   wire("cancelButton", &TambrelCtrl::prefCancel);
@@ -78,6 +88,10 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("panelSelector", &TambrelCtrl::prefPopup);
   wire("scriptBrowseButton", &TambrelCtrl::prefFilePanel);
   wire("pcmBrowseButton", &TambrelCtrl::prefPCMPanel);
+
+  WindowDelegate delegate;
+  delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  ctrl.mainWin.setDelegate(delegate);
 }
 
 }  // namespace

@@ -1,8 +1,19 @@
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "platform/NotificationCenter.hpp"
 
 namespace tambrel {
 
-void TambrelCtrl::awakeFromNib() { createMainPop(); }
+using platform::NotificationCenter;
+
+void TambrelCtrl::awakeFromNib() {
+  NotificationCenter::defaultCenter().addObserver(
+      this, [this](const platform::Notification& n) { changeNotif(&n); },
+      platform::NSUndoManagerWillCloseUndoGroupNotification);
+  NotificationCenter::defaultCenter().addObserver(
+      this, [this](const platform::Notification& n) { undoNotif(&n); },
+      platform::NSUndoManagerDidUndoChangeNotification);
+  createMainPop();
+}
 
 }  // namespace tambrel

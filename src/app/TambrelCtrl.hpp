@@ -48,7 +48,8 @@ class TambrelCtrl : public platform::NSObject {
   // The source file (document/).
   void dispFilename(const std::optional<QString>& path);
   void readTextFromFile();
-  void saveTextToFile();
+  // True when the text was written; a write that failed has been shown to the user.
+  bool saveTextToFile();
 
   // Modification tracking and the document commands (document/).
   void changeNotif(Sender notification);

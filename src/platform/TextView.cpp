@@ -2,8 +2,13 @@
 
 #include <QHash>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <vector>
+
+#include "platform/UndoReporter.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -19,31 +24,112 @@ QHash<QPlainTextEdit*, Batch>& batches() {
   return all;
 }
 
-// Runs a change of the program's own with undo recording off, so that it
-// neither becomes an undo step nor closes an undo group.
-template <typename Change>
-void withoutUndo(QPlainTextEdit* edit, Change change) {
-  QTextDocument* document = edit->document();
-  const bool undo = document->isUndoRedoEnabled();
-  document->setUndoRedoEnabled(false);
-  change(document);
-  document->setUndoRedoEnabled(undo);
+// The document splits lines at all of these and keeps none of them, so each
+// line's block remembers which one ended it; "\n" is the default and is not stored.
+constexpr int lineEndProperty = QTextFormat::UserProperty + 1;
+
+bool endsLine(QChar c) {
+  return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+         c == QChar(0xfdd0) || c == QChar(0xfdd1);
 }
 
-void insertAtEnd(QPlainTextEdit* edit, const QString& text) {
-  if (text.isEmpty()) return;
+// Text as the document takes it: every line end a "\n", with the original line
+// ends kept aside in order.
+struct Lines {
+  QString text;
+  std::vector<QString> ends;
+};
+
+Lines splitLines(const QString& text) {
+  Lines lines;
+  lines.text.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!endsLine(c)) {
+      lines.text += c;
+      continue;
+    }
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+      lines.ends.emplace_back(QStringLiteral("\r\n"));
+      ++i;
+    } else {
+      lines.ends.emplace_back(c);
+    }
+    lines.text += QLatin1Char('\n');
+  }
+  return lines;
+}
+
+QString lineEnd(const QTextBlock& block) {
+  const QVariant end = block.blockFormat().property(lineEndProperty);
+  return end.isValid() ? end.toString() : QStringLiteral("\n");
+}
+
+void setLineEnd(QTextBlock block, const QString& end) {
+  if (lineEnd(block) == end) return;
+  QTextBlockFormat format = block.blockFormat();
+  if (end == QLatin1String("\n")) {
+    format.clearProperty(lineEndProperty);
+  } else {
+    format.setProperty(lineEndProperty, end);
+  }
+  QTextCursor(block).setBlockFormat(format);
+}
+
+// Runs a change of the program's own with undo recording off, so that it
+// neither becomes an undo step nor posts an undo notification. Turning undo
+// off also empties the history, which could not be replayed over the new text.
+template <typename Change>
+void withoutUndo(QPlainTextEdit* edit, Change change) {
+  UndoReporter::of(edit).programChange([&] {
+    QTextDocument* document = edit->document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    change(document);
+    document->setUndoRedoEnabled(undo);
+  });
+}
+
+// Adds text at the end, or with replace puts it in place of the whole text,
+// keeping every line end as it was given. The last line, which has no end
+// yet, takes the one before it, so that a new line typed there ends the same way.
+void insertAtEnd(QPlainTextEdit* edit, const QString& text, bool replace) {
+  if (!replace && text.isEmpty()) return;
+  const Lines lines = splitLines(text);
   withoutUndo(edit, [&](QTextDocument* document) {
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    int first = 0;
+    if (replace) {
+      document->setPlainText(lines.text);
+    } else {
+      first = document->blockCount() - 1;
+      QTextCursor cursor(document);
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(lines.text);
+    }
+    // A plain replacement starts from blocks that all end in "\n"; blocks
+    // added by an insert copy the format of the last one, so check them all.
+    if (replace && std::all_of(lines.ends.begin(), lines.ends.end(),
+                               [](const QString& end) { return end == QLatin1String("\n"); })) {
+      return;
+    }
+    QTextBlock block = document->findBlockByNumber(first);
+    for (const QString& end : lines.ends) {
+      setLineEnd(block, end);
+      block = block.next();
+    }
+    if (!lines.ends.empty()) setLineEnd(block, lines.ends.back());
   });
 }
 
 }  // namespace
 
+TextView::TextView(QPlainTextEdit* edit) : edit_(edit) {
+  if (edit_ != nullptr) UndoReporter::of(edit_);
+}
+
 void TextStorage::setString(const QString& text) {
   batches()[edit_].pending.clear();
-  withoutUndo(edit_, [&](QTextDocument* document) { document->setPlainText(text); });
+  insertAtEnd(edit_, text, true);
 }
 
 void TextStorage::appendString(const QString& text) {
@@ -52,7 +138,7 @@ void TextStorage::appendString(const QString& text) {
     found->pending += text;
     return;
   }
-  insertAtEnd(edit_, text);
+  insertAtEnd(edit_, text, edit_->document()->isEmpty());
 }
 
 void TextStorage::beginEditing() { ++batches()[edit_].depth; }
@@ -63,12 +149,8 @@ void TextStorage::endEditing() {
   if (--batch.depth > 0) return;
   const QString pending = std::move(batch.pending);
   batch.pending.clear();
-  if (edit_->document()->isEmpty()) {
-    // One layout of the whole text, not an insert into an empty document.
-    withoutUndo(edit_, [&](QTextDocument* document) { document->setPlainText(pending); });
-  } else {
-    insertAtEnd(edit_, pending);
-  }
+  // Into an empty document: one layout of the whole text, not an insert.
+  insertAtEnd(edit_, pending, edit_->document()->isEmpty());
 }
 
 void TextStorage::setFont(const Font& font) {
@@ -77,10 +159,13 @@ void TextStorage::setFont(const Font& font) {
 }
 
 QString TextStorage::string() const {
-  // toPlainText would turn no-break spaces into spaces; the raw text keeps every
-  // character and only marks block ends with the paragraph separator.
-  QString text = edit_->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  // Block by block, each with the line end it was given: toPlainText would
+  // turn no-break spaces into spaces and every line end into "\n".
+  QString text;
+  for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
+    text += block.text();
+    if (block.next().isValid()) text += lineEnd(block);
+  }
   return text + batches().value(edit_).pending;
 }
 

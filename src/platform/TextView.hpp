@@ -8,8 +8,9 @@ class QPlainTextEdit;
 
 namespace tambrel::platform {
 
-// The text held by a text view. Changes made through it are the program's own,
-// not the user's edits: they add no undo step and post no undo notification.
+// The text held by a text view, every character and line end kept as given.
+// Changes made through it are the program's own, not the user's edits: they
+// add no undo step, post no undo notification and clear the undo history.
 class TextStorage {
  public:
   explicit TextStorage(QPlainTextEdit* edit) : edit_(edit) {}
@@ -34,7 +35,8 @@ class TextStorage {
 class TextView {
  public:
   TextView() = default;
-  explicit TextView(QPlainTextEdit* edit) : edit_(edit) {}
+  // Every text view reports its undo history to the notification centre.
+  explicit TextView(QPlainTextEdit* edit);
 
   TextStorage textStorage() const { return TextStorage(edit_); }
 

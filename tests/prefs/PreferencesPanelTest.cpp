@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/SharedState.hpp"
@@ -266,6 +267,39 @@ class PreferencesPanelTest : public QObject {
     QCOMPARE(shown().script, script);
     QCOMPARE(shown().pcm, pcm);
     QCOMPARE(shown().absolute, 0);  // browsing leaves the absolute-path checkbox alone
+  }
+
+  void theFieldIsTheNextCompilesPcmInclude_data() {
+    QTest::addColumn<bool>("panelShown");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("picked record, panel shown") << true << false << "/pcm/b";
+    QTest::newRow("picked record, panel hidden") << false << false << "/pcm/b";
+    QTest::newRow("typed after the pick, panel hidden") << false << true << "/typed/dir";
+  }
+
+  void theFieldIsTheNextCompilesPcmInclude() {
+    QFETCH(bool, panelShown);
+    QFETCH(bool, typed);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("pcm.sh"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("printf '%s' \"$PCM_INCLUDE\"\n");
+    file.close();
+    state::name_file = dir.filePath(QStringLiteral("song.mml"));
+
+    // A record with a directory of its own is chosen in the main selector;
+    // the panel shows another one.
+    startWith({{"runner", script, "/pcm/runner", 1, 1}, b});
+    pick(1);
+    if (typed) ctrl_->prefPCMdir.setStringValue(QStringLiteral("/typed/dir"));
+    if (!panelShown) click("cancelButton");
+    ctrl_->mainPopup.selectItemAtIndex(2);
+
+    ctrl_->compileBtn(nullptr);
+    QCOMPARE(ctrl_->text.textStorage().string(), expected);
   }
 };
 

@@ -1,0 +1,76 @@
+// How the job's two streams become text: the output strictly as UTF-8, then
+// as Shift JIS, else not at all; the error bytes up to a zero byte, leniently.
+#include <QTest>
+
+#include "compile/StreamDecoding.hpp"
+
+using namespace tambrel;
+
+class StreamDecodingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void outputDecodesAsUtf8ThenShiftJis_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << QByteArray() << true << QString();
+    QTest::newRow("ascii") << QByteArray("ok\n") << true << QStringLiteral("ok\n");
+    QTest::newRow("utf-8 letters")
+        << QByteArray("\xc3\xa9\xe3\x81\x82") << true << QStringLiteral("\u00e9\u3042");
+    QTest::newRow("utf-8 byte-order mark kept")
+        << QByteArray("\xef\xbb\xbfok") << true << QStringLiteral("\ufeffok");
+    QTest::newRow("zero bytes kept")
+        << QByteArray("a\0b", 3) << true << QString::fromUtf16(u"a\u0000b", 3);
+    QTest::newRow("shift jis hiragana")
+        << QByteArray("\x82\xa0\x82\xa2") << true << QStringLiteral("\u3042\u3044");
+    QTest::newRow("shift jis half-width katakana")
+        << QByteArray("\xb1") << true << QStringLiteral("\uff71");
+    QTest::newRow("windows extension: circled one")
+        << QByteArray("\x87\x40") << true << QStringLiteral("\u2460");
+    QTest::newRow("utf-8 cut short yet valid shift jis")
+        << QByteArray("\xe3\x81") << true << QStringLiteral("\u7e3a");
+    QTest::newRow("shift jis lead byte last") << QByteArray("\x82\xa0\x82") << false << QString();
+    QTest::newRow("shift jis bad trail byte") << QByteArray("\x81\x7f") << false << QString();
+    QTest::newRow("byte valid in neither") << QByteArray("ok\xff") << false << QString();
+    QTest::newRow("undefined single byte") << QByteArray("\xa0") << false << QString();
+    QTest::newRow("utf-8 surrogate, not shift jis")
+        << QByteArray("\xed\xa0\x80") << false << QString();
+  }
+
+  void outputDecodesAsUtf8ThenShiftJis() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodes);
+    QFETCH(QString, text);
+    const std::optional<QString> decoded = decodedOutputText(bytes);
+    QCOMPARE(decoded.has_value(), decodes);
+    if (decodes) QCOMPARE(*decoded, text);
+  }
+
+  void errorTextEndsAtTheFirstZeroByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QByteArray("oops\n") << QStringLiteral("oops\n");
+    QTest::newRow("utf-8") << QByteArray("\xe3\x81\x82") << QStringLiteral("\u3042");
+    QTest::newRow("zero byte ends it")
+        << QByteArray("before\0after", 12) << QStringLiteral("before");
+    QTest::newRow("zero byte first") << QByteArray("\0after", 6) << QString();
+    QTest::newRow("invalid bytes show as replacement") << QByteArray(
+                                                              "a\xff"
+                                                              "b")
+                                                       << QStringLiteral(
+                                                              "a\ufffd"
+                                                              "b");
+    QTest::newRow("shift jis is not tried")
+        << QByteArray("\x82\xa0") << QStringLiteral("\ufffd\ufffd");
+  }
+
+  void errorTextEndsAtTheFirstZeroByte() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodedErrorText(bytes), text);
+  }
+};
+
+QTEST_MAIN(StreamDecodingTest)
+#include "StreamDecodingTest.moc"
