@@ -1,3 +1,6 @@
+#include <QCoreApplication>
+#include <stdexcept>
+
 #include "Cases.hpp"
 #include "FloorView.hpp"
 #include "Floors.hpp"
@@ -12,18 +15,30 @@ constexpr std::size_t kSongBytes = 10 * 1024 * 1024;
 }
 
 Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) {
-  const auto song = context.folder / "ten-megabytes.mml";
-  writeFile(song, mmlSong(kSongBytes));
-  std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*program.ctrl().editText.widget());
+  const auto song = context.folder / "ten-mebibytes.mml";
+  const std::string bytes = mmlSong(kSongBytes);
+  writeFile(song, bytes);
+  TambrelCtrl& ctrl = program.ctrl();
+  program.useSourceFile(song);
+  platform::TextStorage editor = ctrl.editText.textStorage();
+  std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*ctrl.editText.widget());
 
   Figure figure;
   figure.what = "Loading a 10 MiB MML file into the editor, `readTextFromFile`";
   figure.floor = "one `fread` of the file, then `setPlainText` without highlighting";
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.5;
-  figure.floorValue = timeAlone(
-      context.runs, {[&] { floorView->clear(); }, [&] { freadAndShow(song, *floorView); }});
-  figure.note = "the document load is not on main yet";
+  const PairTiming timing =
+      timePair(context.runs, {[&] { floorView->clear(); }, [&] { freadAndShow(song, *floorView); }},
+               {[&] { editor.setString(QString()); },
+                [&] {
+                  ctrl.readTextFromFile();
+                  QCoreApplication::processEvents();
+                }});
+  if (editor.string() != QString::fromStdString(bytes))
+    throw std::runtime_error("the editor does not hold the loaded file");
+  figure.floorValue = timing.floorSeconds;
+  figure.programValue = timing.programSeconds;
   return figure;
 }
 

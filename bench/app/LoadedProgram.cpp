@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "app/SharedState.hpp"
+
 namespace tambrel::bench {
 
 LoadedProgram::LoadedProgram() : interface_(platform::loadMainInterface()) {
@@ -12,6 +14,18 @@ LoadedProgram::LoadedProgram() : interface_(platform::loadMainInterface()) {
   ctrl_->awakeFromNib();
   interface_.mainWindow.makeKeyAndOrderFront();
   QCoreApplication::processEvents();
+}
+
+void LoadedProgram::useSourceFile(const std::filesystem::path& file) {
+  state::name_file = QString::fromStdString(file.string());
+}
+
+void LoadedProgram::useScript(const std::filesystem::path& script) {
+  const QString path = QString::fromStdString(script.string());
+  state::configs->push_back(ConfigDict(path, path, QString(), 0, 1));
+  ctrl_->createMainPop();
+  ctrl_->mainPopup.selectItemAtIndex(ctrl_->mainPopup.numberOfItems() - 1);
+  ctrl_->prefReloadCheck.setIntValue(0);
 }
 
 }  // namespace tambrel::bench

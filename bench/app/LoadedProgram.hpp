@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
@@ -15,6 +17,12 @@ class LoadedProgram {
   LoadedProgram& operator=(const LoadedProgram&) = delete;
 
   TambrelCtrl& ctrl() { return *ctrl_; }
+
+  // Makes file the source file, as the document commands do, without loading it.
+  void useSourceFile(const std::filesystem::path& file);
+  // Chooses, in the main selector, a user configuration that runs script by
+  // its absolute path without a second sh, and clears the reload checkbox.
+  void useScript(const std::filesystem::path& script);
 
  private:
   platform::LoadedInterface interface_;

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <stdexcept>
 
 #include "Cases.hpp"
 #include "ChildProcess.hpp"
@@ -15,14 +16,24 @@ constexpr std::size_t kOutputBytes = 10 * 1024 * 1024;
 }
 
 Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
-  const auto outputFile = context.folder / "ten-megabytes.txt";
+  const auto outputFile = context.folder / "ten-mebibytes.txt";
+  const auto script = context.folder / "print-ten-mebibytes.sh";
+  const auto song = context.folder / "small.mml";
   writeFile(outputFile, compileOutput(kOutputBytes));
-  const std::string command = "cat " + shellWord(outputFile);
-  std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*program.ctrl().text.widget());
+  writeScript(script, "cat " + shellWord(outputFile) + "\n");
+  writeFile(song, mmlSong(2000));
+  const std::string command = shellWord(script) + " " + shellWord(song);
+
+  TambrelCtrl& ctrl = program.ctrl();
+  program.useSourceFile(song);
+  program.useScript(script);
+  ctrl.editText.textStorage().setString(QString::fromStdString(mmlSong(2000)));
+  platform::TextStorage result = ctrl.text.textStorage();
+  std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*ctrl.text.widget());
 
   Figure figure;
-  figure.what = "Showing a 10 MiB compile output in the result view";
-  figure.floor = "the same `cat` through `/bin/sh -c`, drained, then `setPlainText` of the text";
+  figure.what = "Showing a 10 MiB compile output in the result view, `compileBtn` to its return";
+  figure.floor = "the same script through `/bin/sh -c`, drained, then `setPlainText` of its text";
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.3;
   const TimedOperation floor{[&] { floorView->clear(); },
@@ -30,8 +41,16 @@ Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
                                const std::string bytes = shellOutput(command);
                                showPlainText(*floorView, QString::fromUtf8(bytes));
                              }};
-  figure.floorValue = timeAlone(context.runs, floor);
-  figure.note = "the compile run is not on main yet";
+  const TimedOperation compile{[&] { result.setString(QString()); },
+                               [&] {
+                                 ctrl.compileBtn(nullptr);
+                                 QCoreApplication::processEvents();
+                               }};
+  const PairTiming timing = timePair(context.runs, floor, compile);
+  if (result.string().size() != static_cast<qsizetype>(kOutputBytes))
+    throw std::runtime_error("the result view does not hold the whole output");
+  figure.floorValue = timing.floorSeconds;
+  figure.programValue = timing.programSeconds;
   return figure;
 }
 
