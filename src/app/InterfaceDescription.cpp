@@ -91,6 +91,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
 
   WindowDelegate delegate;
   delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
+  delegate.windowWillClose = [&ctrl](Sender notification) { ctrl.windowWillClose(notification); };
   ctrl.mainWin.setDelegate(delegate);
 }
 

@@ -1,18 +1,58 @@
+#include <QVariantList>
+#include <optional>
+
+#include "app/SettingsKeys.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/NotificationCenter.hpp"
+#include "platform/UserDefaults.hpp"
 
 namespace tambrel {
+namespace {
 
-using platform::NotificationCenter;
+// A stored value of another kind than its key's counts as absent.
+std::optional<QString> storedString(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return std::nullopt;
+  return value.toString();
+}
+
+std::optional<int> storedInteger(const QVariant& value) {
+  if (value.typeId() != QMetaType::Int) return std::nullopt;
+  return value.toInt();
+}
+
+std::optional<QVariantList> storedArray(const QVariant& value) {
+  if (value.typeId() != QMetaType::QVariantList) return std::nullopt;
+  return value.toList();
+}
+
+}  // namespace
 
 void TambrelCtrl::awakeFromNib() {
-  NotificationCenter::defaultCenter().addObserver(
+  platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
+  const std::optional<QString> mainFilename =
+      storedString(defaults.objectForKey(settings_keys::mainFilename));
+  if (const std::optional<int> reloadFlag =
+          storedInteger(defaults.objectForKey(settings_keys::reloadFlag))) {
+    prefReloadCheck.setIntValue(*reloadFlag);
+  }
+  const std::optional<QVariantList> storedConfigs =
+      storedArray(defaults.objectForKey(settings_keys::prefConfigs));
+  state::save_cnt = 0;
+  if (storedConfigs) {
+    // Only records can be configurations; anything else in the array is passed over.
+    for (const QVariant& stored : *storedConfigs) {
+      if (stored.typeId() == QMetaType::QVariantMap) state::configs->emplace_back(stored.toMap());
+    }
+  }
+  platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+  center.addObserver(
       this, [this](const platform::Notification& n) { changeNotif(&n); },
       platform::NSUndoManagerWillCloseUndoGroupNotification);
-  NotificationCenter::defaultCenter().addObserver(
+  center.addObserver(
       this, [this](const platform::Notification& n) { undoNotif(&n); },
       platform::NSUndoManagerDidUndoChangeNotification);
+  dispFilename(mainFilename);
   createMainPop();
 }
 

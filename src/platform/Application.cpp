@@ -16,9 +16,14 @@ Window mainWindow;
 void Application::terminate(Sender) {
   if (terminating) return;
   terminating = true;
-  // Closing runs the delegate's windowWillClose before the loop ends. Inside the
-  // window's own close event this is a no-op and that event completes the close.
-  if (mainWindow && mainWindow.isVisible()) mainWindow.performClose();
+  // Closing runs the delegate's windowWillClose before the loop ends.
+  if (mainWindow && mainWindow.isVisible()) {
+    mainWindow.performClose();
+    // Still open: terminate came from inside the window's own close, which
+    // ends the loop itself once windowWillClose is done. Quitting now would
+    // end at once every modal that windowWillClose runs.
+    if (mainWindow.isVisible()) return;
+  }
   QCoreApplication::quit();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Window.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "platform/Application.hpp"
@@ -26,6 +27,11 @@ class CloseGuard : public QObject {
     if (!willCloseSent_ && delegate_.windowWillClose) {
       willCloseSent_ = true;
       delegate_.windowWillClose(window_);
+    }
+    // An end asked for inside this close waits until the close is done.
+    if (Application::isTerminating()) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                Qt::QueuedConnection);
     }
     return false;
   }
