@@ -7,9 +7,15 @@
 #include "Cases.hpp"
 #include "ChildProcess.hpp"
 #include "PairTiming.hpp"
+#include "SampleText.hpp"
+#include "ScriptFile.hpp"
+#include "app/SettingsKeys.hpp"
+#include "platform/UserDefaults.hpp"
 
 namespace tambrel::bench {
 namespace {
+
+constexpr std::size_t kSourceBytes = 100 * 1024;
 
 // The same surroundings for both programs: the offscreen platform and a home
 // folder of the benchmark's own.
@@ -49,11 +55,24 @@ std::string textViewNote(double textViewSeconds, const PairTiming& timing) {
 
 }  // namespace
 
+// The settings of a previous run that used song, where the program looks for them.
+void storeSourceFile(const std::filesystem::path& home, const std::filesystem::path& song) {
+  platform::UserDefaults defaults(
+      QString::fromStdString((home / ".config" / "Tambrel" / "settings.json").string()));
+  defaults.setObject(QString::fromStdString(song.string()), settings_keys::mainFilename);
+  if (const auto failure = defaults.synchronize())
+    throw std::runtime_error("cannot store the settings: " + failure->reason.toStdString());
+}
+
 Figure measureStartUp(const BenchContext& context) {
-  const std::vector<std::string> environment = startUpEnvironment(context.folder / "start-up-home");
+  const std::filesystem::path home = context.folder / "start-up-home";
+  const std::vector<std::string> environment = startUpEnvironment(home);
+  const std::filesystem::path song = home / "song.mml";
+  writeFile(song, mmlSong(kSourceBytes));
+  storeSourceFile(home, song);
 
   Figure figure;
-  figure.what = "Start-up to the first idle event loop";
+  figure.what = "Start-up to the first idle event loop, with a stored 100 KiB source file";
   figure.floor = "a minimal Qt Widgets program showing one window";
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.5;
@@ -66,8 +85,7 @@ Figure measureStartUp(const BenchContext& context) {
       context.runs, {{}, [&] {
                        startUntilIdle({context.minimalWindow, "--text-view"}, environment);
                      }});
-  figure.note = "without a stored source file: the stored settings are not on main yet. " +
-                textViewNote(textView, timing);
+  figure.note = textViewNote(textView, timing);
   return figure;
 }
 
