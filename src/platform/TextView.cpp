@@ -174,6 +174,8 @@ void TextStorage::endEditing() {
 }
 
 void TextStorage::setFont(const Font& font) {
+  // Each setting lays out the whole text again, even to the font it already has.
+  if (edit_->font() == font.qfont() && edit_->document()->defaultFont() == font.qfont()) return;
   edit_->setFont(font.qfont());
   edit_->document()->setDefaultFont(font.qfont());
 }
