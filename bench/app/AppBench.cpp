@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -47,6 +48,13 @@ void isolate(const std::filesystem::path& folder) {
   ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 }
 
+// The offscreen platform's notices (no raise(), no size hints) would bury the
+// table; only real failures are shown.
+void showOnlyFailures(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +62,7 @@ int main(int argc, char** argv) {
   try {
     const BenchFolder folder;
     isolate(folder.path());
+    qInstallMessageHandler(showOnlyFailures);
     QApplication application(argc, argv);
     const BenchContext context{folder.path(),          runsFrom(argc, argv),
                                TAMBREL_STREAM_WRITER,  TAMBREL_MINIMAL_WINDOW,

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <cstdio>
 #include <stdexcept>
 
 #include "Cases.hpp"
@@ -51,6 +52,20 @@ Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
     throw std::runtime_error("the result view does not hold the whole output");
   figure.floorValue = timing.floorSeconds;
   figure.programValue = timing.programSeconds;
+
+  // The floor's two parts by themselves, for the stricter reading: the
+  // program's time less the script's, against setPlainText alone.
+  const QString text = QString::fromStdString(compileOutput(kOutputBytes));
+  const double drain = timeAlone(context.runs, {{}, [&] { shellOutput(command); }});
+  const double setPlainText = timeAlone(
+      context.runs, {[&] { floorView->clear(); }, [&] { showPlainText(*floorView, text); }});
+  char note[240];
+  std::snprintf(note, sizeof note,
+                "`setPlainText` alone: %.2f ms; running and draining the script alone: %.2f ms; "
+                "the program's time less the script's: %.2f ms, %.2f × `setPlainText` alone",
+                setPlainText * 1e3, drain * 1e3, (timing.programSeconds - drain) * 1e3,
+                (timing.programSeconds - drain) / setPlainText);
+  figure.note = note;
   return figure;
 }
 
