@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tambrel/driver/song.hpp"
+
+namespace tambrel::bench {
+
+// A busy chiptune loop at 150 quarter notes a minute (a sixteenth is six
+// frames): a gated melody with slurs on pulse 1, a sixteenth-note arpeggio
+// with a looping envelope on pulse 2, a staccato bass on the triangle, hi-hats
+// and snares on the noise and a kick sample on beats; every channel starts a
+// note together on each beat.
+driver::Song benchmarkSong();
+
+}  // namespace tambrel::bench

@@ -1,0 +1,140 @@
+// How fast the MML compiler is: a typical 10 KB song against the cost of
+// starting /bin/sh, and how compile time grows with the song's size. Every
+// compile is a fresh mmlc, as the compile job runs it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/compiler.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A song as people write them: four channels with envelopes, duty changes,
+// repeats and ties, one bar a line, grown to about `bytes` bytes.
+std::string typicalSong(std::size_t bytes) {
+  std::string song =
+      "#TITLE Bench\n#COMPOSER Tambrel Team\n@v0 = { 15 13 11 9 8 7 }\n@v1 = { 9 6 3 0 }\n"
+      "ABCD t133\nA @2 @v0 q7 l8\nB @1 q6 l8\nC q7 l8\nD @v1 l16\n";
+  static const char* const kBars[] = {
+      "A o5 e a >c< b a4 e4\n",         "B o4 a >c e c< a >c e c\n",
+      "C o2 a a >a< a a a >a< a\n",     "D [o0 c o1 d+ o0 a o1 d+]4\n",
+      "A o5 f a >c d c4.< a8^16 r16\n", "B [o4 f a >c< a]2\n",
+      "C o2 f4. f8 >f4< f4\n",          "D [o0 c o1 d+ d+ d+]4\n",
+  };
+  for (std::size_t i = 0; song.size() < bytes; ++i) song += kBars[i % 8];
+  return song;
+}
+
+struct Cost {
+  double wall = 0;  // seconds from start to exit
+  double cpu = 0;   // seconds of the child's user and system time
+};
+
+Cost runProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  // The summary line and the too-much-data error would only clutter the figures.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    std::perror(argv[0]);
+    return {};
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return {std::chrono::duration<double>(Clock::now() - start).count(),
+          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Medians of several programs run in turn, so that a machine busy with other
+// work weighs on each alike.
+std::vector<Cost> medianCosts(const std::vector<std::vector<std::string>>& programs, int runs) {
+  std::vector<std::vector<double>> walls(programs.size()), cpus(programs.size());
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      const Cost cost = runProgram(programs[p]);
+      walls[p].push_back(cost.wall);
+      cpus[p].push_back(cost.cpu);
+    }
+  }
+  std::vector<Cost> costs;
+  for (std::size_t p = 0; p < programs.size(); ++p)
+    costs.push_back({median(walls[p]), median(cpus[p])});
+  return costs;
+}
+
+}  // namespace
+
+int main() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mml-bench";
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& name, std::size_t bytes) {
+    const std::filesystem::path file = folder / name;
+    std::ofstream(file) << typicalSong(bytes);
+    return file.string();
+  };
+  const std::string typical = write("typical.mml", 10 * 1024);
+  const std::string small = write("100k.mml", 100 * 1024);
+  const std::string large = write("1m.mml", 1024 * 1024);
+
+  const std::vector<Cost> start = medianCosts(
+      {{"/bin/sh", "-c", "true"}, {TAMBREL_MMLC, typical}, {TAMBREL_MMLC, "--version"}}, 301);
+  const Cost& shell = start[0];
+  const Cost& mmlc = start[1];
+  std::printf("typical song (10 KB), medians of 301 runs     wall        cpu\n");
+  std::printf("  /bin/sh -c true                         %8.3f ms %8.3f ms\n", shell.wall * 1e3,
+              shell.cpu * 1e3);
+  std::printf("  mmlc typical.mml                        %8.3f ms %8.3f ms\n", mmlc.wall * 1e3,
+              mmlc.cpu * 1e3);
+  std::printf("  mmlc --version (its start alone)        %8.3f ms %8.3f ms\n", start[2].wall * 1e3,
+              start[2].cpu * 1e3);
+  std::printf("  mmlc / sh                               %8.2fx   %8.2fx   (target < 3x)\n",
+              mmlc.wall / shell.wall, mmlc.cpu / shell.cpu);
+
+  // mmlc's start is taken out of both sizes, so that only compiling is compared.
+  const std::vector<Cost> sizes =
+      medianCosts({{TAMBREL_MMLC, "--version"}, {TAMBREL_MMLC, small}, {TAMBREL_MMLC, large}}, 21);
+  const double smallTime = sizes[1].wall - sizes[0].wall;
+  const double largeTime = sizes[2].wall - sizes[0].wall;
+  const tambrel::mml::CompileResult largeResult =
+      tambrel::mml::compileSource(typicalSong(1024 * 1024), "1m.mml", {});
+  std::printf("growth, medians of 21 runs, mmlc's start taken out; both are too much data:\n");
+  std::printf("  (1 MB: %s)\n",
+              largeResult.hasErrors ? largeResult.diagnostics.front().message.c_str() : "no error");
+  std::printf("  100 KB song                             %8.3f ms\n", smallTime * 1e3);
+  std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
+              largeTime * 1e3, largeTime / smallTime);
+
+  std::filesystem::remove_all(folder);
+  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime;
+  std::printf("%s\n", met ? "targets met" : "targets MISSED");
+  return met ? 0 : 1;
+}

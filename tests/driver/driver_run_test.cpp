@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+#include "cpu6502.hpp"
+#include "song_fixture.hpp"
+#include "tambrel/driver/driver_image.hpp"
+
+namespace tambrel::driver::testing {
+namespace {
+
+// The NES as an NSF program sees it: RAM, the APU's registers and the image
+// from $8000. It notes every APU write and every access an NSF must not make.
+class NsfMachine : public Bus {
+ public:
+  NsfMachine(const std::vector<std::uint8_t>& nsf, std::uint8_t ramFill) {
+    memory_.fill(0);
+    std::fill(memory_.begin(), memory_.begin() + 0x800, ramFill);
+    std::copy(nsf.begin() + 128, nsf.end(), memory_.begin() + 0x8000);
+  }
+
+  std::uint8_t read(std::uint16_t address) override { return memory_[address]; }
+
+  void write(std::uint16_t address, std::uint8_t value, Access access) override {
+    std::ostringstream fault;
+    fault << std::hex << "writes $" << value + 0 << " to $" << address;
+    if (address < 0x100) {
+      memory_[address] = value;
+    } else if (address < 0x200) {
+      if (access != Access::Stack) faults.push_back(fault.str() + ", the stack page");
+      memory_[address] = value;
+    } else if (address >= 0x4000 && address <= 0x4015 && address != 0x4014) {
+      if (address == 0x4010 && (value & 0x80)) faults.push_back(fault.str() + ": a DMC interrupt");
+      apuWrites.push_back({address, value});
+    } else {
+      faults.push_back(fault.str() + ", outside the zero page and the APU");
+    }
+  }
+
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> apuWrites;
+  std::vector<std::string> faults;
+
+ private:
+  std::array<std::uint8_t, 0x10000> memory_{};
+};
+
+Event withEnvelope(Event event, std::uint8_t envelope) {
+  event.envelope = envelope;
+  return event;
+}
+
+// Every voice, envelopes that loop and hold, gates, slurs, a sample, and
+// loops with fractional passes.
+Song busySong() {
+  Song song;
+  Event gated = withEnvelope(note(300, 9), 0);
+  gated.gateFrames = 5;
+  Event slurred = withEnvelope(note(280, 7), 1);
+  slurred.slur = true;
+  song.tracks[0].events = {withEnvelope(note(253, 12), 0), gated, slurred, rest(4),
+                           note(1800, 300)};
+  song.tracks[0].loop = Loop{1, {12, 1}, {3205, 10}};
+  song.tracks[1].events = {withEnvelope(note(190, 5), 1), withEnvelope(note(600, 6), 0)};
+  song.tracks[1].loop = Loop{0, {0, 1}, {109, 10}};
+  song.tracks[2].events = {note(700, 8), rest(3), withEnvelope(note(1017, 20), 2)};
+  song.tracks[2].loop = Loop{0, {0, 1}, {31, 1}};
+  Event metallic = withEnvelope(note(7, 4), 2);
+  metallic.tone = 1;
+  song.tracks[3].events = {withEnvelope(note(12, 3), 0), metallic, rest(2)};
+  song.tracks[3].loop = Loop{0, {0, 1}, {28, 3}};
+  song.tracks[4].events = {note(0, 15), rest(7), note(1, 9)};
+  song.tracks[4].loop = Loop{0, {0, 1}, {31, 1}};
+  song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt};
+  song.envelopes[1] = {{4, 8, 12, 8}, 1};
+  song.envelopes[2] = {{15, 0, 15, 0, 3}, 4};
+  song.samples[0] = {std::vector<std::uint8_t>(129, 0x0F), 15};
+  song.samples[1] = {std::vector<std::uint8_t>(33, 0xF0), 9};
+  return song;
+}
+
+struct DriverRun {
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> apuWrites;
+  std::vector<std::string> faults;
+  int deepestStack = 0;
+};
+
+DriverRun run(const Song& song, std::uint8_t ramFill, std::uint8_t a, std::uint8_t x, int frames) {
+  NsfMachine machine(nsfOf(song), ramFill);
+  Cpu6502 cpu(machine);
+  const DriverImage& driver = driverImage();
+  DriverRun result;
+  if (auto fault = cpu.call(driver.init, a, x); !fault.empty()) result.faults.push_back(fault);
+  for (int frame = 1; frame <= frames && result.faults.empty(); ++frame) {
+    if (auto fault = cpu.call(driver.play, 0x5A, 0xA5); !fault.empty()) {
+      result.faults.push_back("frame " + std::to_string(frame) + ": " + fault);
+    }
+  }
+  result.apuWrites = machine.apuWrites;
+  result.faults.insert(result.faults.end(), machine.faults.begin(), machine.faults.end());
+  result.deepestStack = cpu.deepestStack();
+  return result;
+}
+
+// Run instruction by instruction: nothing but official instructions, none
+// that an NSF must not use, writes to the zero page and the APU only, the
+// stack only through calls, a few bytes deep, and $4010 without its IRQ bit.
+TEST(DriverRunTest, KeepsToTheNsfRulesFrameAfterFrame) {
+  const DriverRun result = run(busySong(), 0, 0, 0, 3000);
+  for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
+  EXPECT_LE(result.deepestStack, 6);  // the return address and two calls deep
+  // Every voice was played: its pitch register written.
+  for (std::uint16_t pitchRegister : {0x4003, 0x4007, 0x400B, 0x400E, 0x4012}) {
+    EXPECT_TRUE(std::any_of(result.apuWrites.begin(), result.apuWrites.end(),
+                            [&](const auto& write) { return write.first == pitchRegister; }))
+        << std::hex << pitchRegister;
+  }
+}
+
+// Init may rely on nothing but A and X, and needs neither: whatever RAM holds
+// and whatever A and X say, the APU hears the same writes.
+TEST(DriverRunTest, DependsOnNothingButItsOwnInit) {
+  const DriverRun clean = run(busySong(), 0, 0, 0, 600);
+  for (const auto& [fill, a, x] : {std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>{0xA5, 3, 1},
+                                   {0xFF, 0xFF, 0xFF},
+                                   {0x5A, 0, 1}}) {
+    const DriverRun dirty = run(busySong(), fill, a, x, 600);
+    EXPECT_TRUE(dirty.faults.empty());
+    EXPECT_EQ(dirty.apuWrites, clean.apuWrites) << "RAM filled with " << int(fill);
+  }
+}
+
+}  // namespace
+}  // namespace tambrel::driver::testing

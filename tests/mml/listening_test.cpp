@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "listening_fixture.hpp"
+
+namespace tambrel::mml::testing {
+namespace {
+
+using tambrel::testing::autocorrelation;
+using tambrel::testing::highFraction;
+using tambrel::testing::levelPerFrame;
+using tambrel::testing::NsfPlayer;
+using tambrel::testing::pitchHz;
+using tambrel::testing::soundingSegments;
+
+struct PitchCase {
+  const char* name;
+  char channel;
+  NesVoice voice;
+  int divider;             // 16 for pulse, 32 for triangle
+  std::vector<int> notes;  // note numbers, 12 x octave + semitone
+};
+
+class PitchTest : public ::testing::TestWithParam<PitchCase> {};
+
+std::string scaleOf(char channel, const std::vector<int>& notes) {
+  static const char* const kNames[] = {"c",  "c+", "d",  "d+", "e",  "f",
+                                       "f+", "g",  "g+", "a",  "a+", "b"};
+  std::string mml = std::string(1, channel) + " q6 l4";
+  for (int number : notes) mml += " o" + std::to_string(number / 12) + kNames[number % 12];
+  return mml + "\n";
+}
+
+TEST_P(PitchTest, EachNoteSoundsAtTheNearestTimerValuesFrequency) {
+  const PitchCase& c = GetParam();
+  const Recording recording =
+      hear(scaleOf(c.channel, c.notes), c.voice, 0.5 * static_cast<double>(c.notes.size()) + 0.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), c.notes.size());
+  for (std::size_t i = 0; i < c.notes.size(); ++i) {
+    const TimerPitch expected = nearestTimerPitch(c.notes[i], c.divider);
+    EXPECT_NEAR(pitchHz(recording, segments[i]), expected.hz, expected.stepHz / 4) << "note " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, PitchTest,
+    ::testing::Values(
+        // From o1 a (55 Hz, the pulse's floor that needs the sweep set) to o7 b.
+        PitchCase{"Pulse1", 'A', NesVoice::Pulse1, 16, {21, 24, 36, 47, 48, 57, 60, 69, 81, 93}},
+        PitchCase{"Pulse2Sharps", 'B', NesVoice::Pulse2, 16, {37, 42, 49, 54, 61, 66, 73, 78}},
+        PitchCase{"Triangle", 'C', NesVoice::Triangle, 32, {9, 21, 28, 40, 45, 57, 64, 76}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Expected onsets, in frames, of notes of the given lengths played one after
+// the other (each 14400 / (tempo x n) frames, dots counted in).
+struct Step {
+  int tempo;
+  int noteValue;
+  int dots = 0;
+};
+
+Rational stepFrames(const Step& step) {
+  Rational length(14400, static_cast<std::int64_t>(step.tempo) * step.noteValue);
+  Rational part = length;
+  for (int i = 0; i < step.dots; ++i) {
+    part = part * Rational(1, 2);
+    length += part;
+  }
+  return length;
+}
+
+TEST(OnsetTest, LoopPassesAfterTempoChangesStayWithinAFrameOfTheScore) {
+  // An intro at one tempo, then a loop that changes tempo twice a pass; no
+  // pass is a whole number of frames, so any drift would show.
+  const std::string mml = "A q4 o6 t150 a8 a8. L t133 a8. a16 t97 a8 a4\n";
+  const std::vector<Step> intro = {{150, 8}, {150, 8, 1}};
+  const std::vector<Step> pass = {{133, 8, 1}, {133, 16}, {97, 8}, {97, 4}};
+  const int passes = 30;
+  std::vector<Rational> expected;
+  Rational now;
+  for (const Step& step : intro) {
+    expected.push_back(now);
+    now += stepFrames(step);
+  }
+  for (int k = 0; k < passes; ++k) {
+    for (const Step& step : pass) {
+      expected.push_back(now);
+      now += stepFrames(step);
+    }
+  }
+  const Recording recording = hear(mml, NesVoice::Pulse1, now.toDouble() * kFrame + 0.2);
+  const std::vector<double> heard = onsetFrames(soundingSegments(recording));
+  ASSERT_GE(heard.size(), expected.size());
+  // A loop's event lies within half a frame of its pass's start, which lies
+  // within half a frame of its exact time; a tenth more for the measure.
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(heard[i], expected[i].toDouble(), 1.1) << "onset " << i;
+  }
+}
+
+TEST(OnsetTest, TenMinuteSongAtAnAwkwardTempoNeverDrifts) {
+  // 14400 / (133 x 8) = 13.53 frames a note, 2660 notes: 10 minutes.
+  const int notes = 2660;
+  const std::string mml = "A t133 q4 o6 l8 [[a]133]20 r1\n";
+  const Rational noteFrames(14400, 133 * 8);
+  const Recording recording =
+      hear(mml, NesVoice::Pulse1, (noteFrames * Rational(notes)).toDouble() * kFrame + 2.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), static_cast<std::size_t>(notes));
+  // libgme calls play every 16639 microseconds, as the header asks, a
+  // little faster than the 29780.5 cycles of a real frame: over ten minutes
+  // that alone would move the last notes by 0.6 frames, so time is counted
+  // in libgme's frames here.
+  const double playedFrame = 16639e-6;
+  std::vector<double> heard;
+  for (const Segment& segment : segments)
+    heard.push_back((segment.onset - segments[0].onset) / playedFrame);
+  // Each note is heard on the frame nearest its exact time: within half a
+  // frame of the score, and never drifting from that frame.
+  double worstFromScore = 0, worstFromNearestFrame = 0;
+  for (int i = 0; i < notes; ++i) {
+    const Rational exact = noteFrames * Rational(i);
+    worstFromScore = std::max(worstFromScore, std::fabs(heard[i] - exact.toDouble()));
+    worstFromNearestFrame = std::max(
+        worstFromNearestFrame, std::fabs(heard[i] - static_cast<double>(exact.roundNearest())));
+  }
+  EXPECT_LT(worstFromScore, 1.0) << "the furthest onset from the score, in frames";
+  EXPECT_LT(worstFromNearestFrame, 0.25) << "the furthest onset from its frame";
+}
+
+TEST(EnvelopeTest, LevelsFollowTheEnvelopeFrameByFrameAndLoop) {
+  const std::string mml = "@v3 = { 15 12 9 6 | 3 9 }\nA o5 @v3 a1\n";
+  const std::vector<int> envelope = {15, 12, 9, 6, 3, 9, 3, 9, 3, 9};
+  const Recording recording = hear(mml, NesVoice::Pulse1, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  const std::vector<double> levels =
+      levelPerFrame(recording, segments[0].onset - 0.0005, envelope.size());
+  for (std::size_t i = 0; i < envelope.size(); ++i) {
+    EXPECT_NEAR(levels[i] / levels[0], envelope[i] / 15.0, 0.06) << "frame " << i;
+  }
+}
+
+TEST(EnvelopeTest, VolumeCommandEndsTheEnvelope) {
+  const std::string mml = "@v0 = { 15 3 }\nA o5 @v0 a4 v6 a4\n";
+  const Recording recording = hear(mml, NesVoice::Pulse1, 1.2);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  const double onset = segments[0].onset - 0.0005;
+  const std::vector<double> levels = levelPerFrame(recording, onset, 60);
+  EXPECT_NEAR(levels[10] / levels[0], 3.0 / 15.0, 0.06);
+  EXPECT_NEAR(levels[40] / levels[0], 6.0 / 15.0, 0.06);
+}
+
+TEST(EnvelopeTest, SlurredNoteGoesOnWithTheEnvelopeAndANewNoteRestartsIt) {
+  const std::string mml = "@v1 = { 15 8 4 }\nA o5 @v1 a4 & b4 a4\n";
+  const Recording recording = hear(mml, NesVoice::Pulse1, 2.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 64);
+  EXPECT_NEAR(levels[31] / levels[0], 4.0 / 15.0, 0.06) << "the slurred note";
+  EXPECT_NEAR(levels[60] / levels[0], 1.0, 0.06) << "the next note";
+}
+
+struct GateCase {
+  const char* name;
+  NesVoice voice;
+  const char* mml;
+  std::vector<double> soundFrames;  // how long each sound lasts
+};
+
+class GateTest : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(GateTest, NotesSoundForTheirGateThenFallSilent) {
+  const GateCase& c = GetParam();
+  const Recording recording = hear(c.mml, c.voice, 3.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), c.soundFrames.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_NEAR(segments[i].length() / kFrame, c.soundFrames[i], 0.5) << "sound " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, GateTest,
+    ::testing::Values(
+        GateCase{"EighthsOfTheLength", NesVoice::Pulse1, "A o6 q4 a4 q7 a4 q2 a4", {15, 26, 8}},
+        GateCase{"SlurHasNoGateCutNorNewAttack", NesVoice::Pulse1, "A o6 q4 a4 & b4 a4", {45, 15}},
+        GateCase{"TieJoinsTheLengths", NesVoice::Pulse1, "A o6 q4 a4^4 a4", {30, 15}},
+        GateCase{
+            "TriangleVolumeZeroSilences", NesVoice::Triangle, "C o5 q4 a4 v0 a4 v9 a4", {15, 15}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToneTest, DutyFollowsTheToneCommand) {
+  const Recording recording = hear("A o4 q6 l4 @0 a @1 a @2 a @3 a\n", NesVoice::Pulse1, 2.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 4u);
+  const double duties[] = {0.125, 0.25, 0.5, 0.75};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(highFraction(recording, segments[i]), duties[i], 0.02) << "duty " << i;
+  }
+}
+
+TEST(ToneTest, NoiseNotePicksThePeriodAndToneTheMode) {
+  // Short noise repeats every 93 steps of its period; normal noise does not.
+  const int periods[] = {4, 8, 16, 32, 64, 96, 128, 160, 202, 254, 380, 508, 762, 1016, 2034, 4068};
+  const Recording recording =
+      hear("D o0 q6 l4 @1 a g f e @0 a\n", NesVoice::Noise, 3.0);  // numbers 9, 7, 5, 4, then 9
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 5u);
+  const int numbers[] = {9, 7, 5, 4};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double lag = 93.0 * periods[15 - numbers[i]] / kCpu;
+    EXPECT_GT(autocorrelation(recording, segments[i], lag), 0.9) << "note " << i;
+    // Half that lag is not a repeat: the index is the one the note names.
+    EXPECT_LT(autocorrelation(recording, segments[i], lag / 2), 0.6) << "note " << i;
+  }
+  EXPECT_LT(autocorrelation(recording, segments[4], 93.0 * periods[6] / kCpu), 0.6);
+}
+
+TEST(EndTest, ChannelFallsSilentAfterItsLastNoteAndTheSongLoopsWhereItSays) {
+  const std::string mml = "A o6 q4 a4 a4\nB o6 q4 a4 L a8 a8\n";
+  const Recording ended = hear(mml, NesVoice::Pulse1, 4.0);
+  const std::vector<Segment> once = soundingSegments(ended);
+  ASSERT_EQ(once.size(), 2u);
+  const Recording looped = hear(mml, NesVoice::Pulse2, 4.0);
+  const std::vector<double> heard = onsetFrames(soundingSegments(looped));
+  ASSERT_GE(heard.size(), 12u);
+  for (std::size_t i = 1; i < 12; ++i) {
+    EXPECT_NEAR(heard[i], 30.0 + 15.0 * static_cast<double>(i - 1), 0.6) << "onset " << i;
+  }
+}
+
+TEST(HeaderTest, TitleArtistAndCopyrightReachThePlayer) {
+  NsfPlayer player(nsfOf("#TITLE Night Drive\n#COMPOSER Tambrel Team\n#COPYRIGHT 2026 Us\nA c\n"));
+  const tambrel::testing::TrackInfo info = player.info();
+  EXPECT_EQ(info.title, "Night Drive");
+  EXPECT_EQ(info.artist, "Tambrel Team");
+  EXPECT_EQ(info.copyright, "2026 Us");
+}
+
+}  // namespace
+}  // namespace tambrel::mml::testing

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/compiler.hpp"
+
+// What the compiler's tests share: a folder of their own, files in it, and
+// songs compiled from text.
+namespace tambrel::mml::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& prefix = "mml-test-") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writeFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
+  const std::string text = readFile(file);
+  return {text.begin(), text.end()};
+}
+
+inline CompileResult compileText(const std::string& mml, const std::string& fileName = "song.mml",
+                                 const CompileOptions& options = {}) {
+  return compileSource(mml, fileName, options);
+}
+
+// A mono 16-bit WAV file of a decaying tone, made by hand.
+inline std::string wavFile(int sampleRate, int count) {
+  auto little = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string data;
+  for (int i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / sampleRate;
+    const auto value =
+        static_cast<std::int16_t>(8000 * std::exp(-8 * t) * std::sin(2 * M_PI * 180 * t));
+    data += little(static_cast<std::uint16_t>(value), 2);
+  }
+  const auto dataBytes = static_cast<std::uint32_t>(data.size());
+  return "RIFF" + little(36 + dataBytes, 4) + "WAVEfmt " + little(16, 4) + little(1, 2) +
+         little(1, 2) + little(static_cast<std::uint32_t>(sampleRate), 4) +
+         little(static_cast<std::uint32_t>(sampleRate * 2), 4) + little(2, 2) + little(16, 2) +
+         "data" + little(dataBytes, 4) + data;
+}
+
+// Words to put in a shell command line: the text in single quotes.
+inline std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a command line with /bin/sh; its standard output and error land in
+// files of the folder. Returns the exit status.
+struct CommandOutput {
+  int status = -1;
+  std::string out, err;
+};
+
+inline CommandOutput runShell(const std::string& commandLine, const TemporaryFolder& folder) {
+  const std::filesystem::path out = folder / ".stdout";
+  const std::filesystem::path err = folder / ".stderr";
+  const int raw = std::system(
+      (commandLine + " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string())).c_str());
+  CommandOutput result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFile(out);
+  result.err = readFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return result;
+}
+
+}  // namespace tambrel::mml::testing

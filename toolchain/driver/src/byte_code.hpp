@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The driver's byte-code, as src/driver.s reads it.
+namespace tambrel::driver::byte_code {
+
+inline constexpr std::uint8_t kNoteLast = 0x7F;  // $00-$7F: a note by pitch-table index or number
+inline constexpr std::uint8_t kRest = 0x80;
+inline constexpr std::uint8_t kLength8 = 0x81;
+inline constexpr std::uint8_t kLength16 = 0x82;
+inline constexpr std::uint8_t kGate8 = 0x83;
+inline constexpr std::uint8_t kGate16 = 0x84;
+inline constexpr std::uint8_t kNoteLiteral = 0x85;
+inline constexpr std::uint8_t kSlur = 0x86;
+inline constexpr std::uint8_t kEnd = 0x87;
+inline constexpr std::uint8_t kCorrect = 0x88;
+inline constexpr std::uint8_t kFullGate = 0x89;
+inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
+inline constexpr std::uint8_t kTone = 0xA0;         // + tone 0-3
+inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-28
+inline constexpr std::uint8_t kShortLengthMax = 28;
+inline constexpr std::uint8_t kEnvelope = 0xC0;      // + envelope 0-63
+inline constexpr std::uint8_t kEnvelopeJump = 0xFF;  // in envelope data: two address bytes follow
+
+// Frame counts of more than 255 go in "count form", as the driver counts:
+// low byte n mod 256, high byte (n - 1) div 256.
+inline constexpr unsigned countForm(std::uint32_t frames) {
+  return (frames & 0xFF) | (((frames - 1) >> 8) << 8);
+}
+
+// What the driver starts every track with, before any command.
+inline constexpr unsigned kInitialVolume = 15;
+inline constexpr unsigned kInitialPulseTone = 2;
+inline constexpr unsigned kInitialNoiseTone = 0;
+
+// Song header layout (offsets from song_header): per-voice records of four
+// bytes, at 4 * voice in each group.
+inline constexpr std::size_t kHeaderStream = 0;
+inline constexpr std::size_t kHeaderLoop = 2;
+inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
+inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
+inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
+inline constexpr std::size_t kHeaderExtra = 80;        // +0 without a carry, +1 with one
+inline constexpr std::size_t kHeaderTables = 100;
+inline constexpr std::size_t kHeaderSize = 114;
+
+inline constexpr std::size_t kPitchTableSize = 128;
+inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split
+
+}  // namespace tambrel::driver::byte_code

@@ -1,0 +1,562 @@
+; Tambrel's sound driver: plays the byte-code that the NSF builder appends at
+; song_header (see ../README.md for the layout and the byte-code).
+;
+; Channel slots are X = 0, 4, 8, 12, 16 for pulse 1, pulse 2, triangle, noise
+; and DPCM: X is then also the offset of the channel's registers from $4000.
+; Per-channel variables live in 20-byte blocks of five 4-byte records, so a
+; slot's stream and envelope pointers work with (zp,x) addressing.
+;
+; Frame counts are kept in "count form": low byte n mod 256 (0 standing for
+; 256) and high byte (n - 1) div 256, so that a frame costs one DEC and a
+; branch. The byte-code gives lengths and gates in that form already.
+
+.export init, play, code_start, code_end, song_header
+
+SLOT_TRIANGLE = 8
+SLOT_NOISE    = 12
+SLOT_DPCM     = 16
+
+; flags
+ENDED     = $80    ; the track is over: the slot is skipped
+SOUNDING  = $40    ; a note is sounding (never on DPCM)
+GATED     = $20    ; ... and its gate closes before the event's end
+CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
+FULL      = $02    ; notes sound for their whole length, gate_length unused
+SLUR      = $01    ; the next note comes without a new attack
+
+; Song header: per-slot records of four bytes, indexed by X.
+HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
+HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
+HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
+HDR_DENOM  = 40    ; 32 bits
+HDR_ACCUM  = 60    ; the accumulator's start value (32 bits)
+HDR_EXTRA  = 80    ; +0 frames to add to a pass without a carry, +1 with one
+HDR_TABLES = 100   ; seven table pointers, copied to pitch_lo_ptr...
+
+.segment "ZEROPAGE"
+block_a:      .res 20
+stream        = block_a        ; the next byte of the track
+env           = block_a + 2    ; running envelope; high byte 0: constant volume
+block_b:      .res 20
+next_env      = block_b        ; envelope the next attack starts; high byte 0: none
+counter       = block_b + 2    ; frames left of the event, count form
+block_c:      .res 20
+gate          = block_c        ; frames left of sound, count form
+length        = block_c + 2    ; frames of the following events, count form
+block_d:      .res 20
+gate_length   = block_d        ; sounding frames of the following notes, count form
+block_e:      .res 20
+flags         = block_e        ; ENDED, SOUNDING...
+volume        = block_e + 1    ; constant volume
+tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
+level         = block_e + 3    ; the level last written
+block_f:      .res 20
+timer_high    = block_f        ; timer high byte last written, $FF: none
+pass_extra    = block_f + 1    ; frames added to this pass
+block_g:      .res 20
+accum         = block_g        ; fractional frames of the loop passes so far, 32 bits
+pitch_lo_ptr: .res 2
+pitch_hi_ptr: .res 2
+env_lo_ptr:   .res 2
+env_hi_ptr:   .res 2
+smp_addr_ptr: .res 2
+smp_len_ptr:  .res 2
+smp_rate_ptr: .res 2
+temp:         .res 3
+jump:         .res 2
+
+.macro read_stream
+        .local done
+        lda (stream,x)
+        inc stream,x
+        bne done
+        inc stream+1,x
+done:
+.endmacro
+
+.macro next_slot
+        dex
+        dex
+        dex
+        dex
+.endmacro
+
+.segment "CODE"
+code_start:
+
+; A and X (song number, region) are not needed: there is one NTSC song.
+init:
+        lda #0
+        tax
+@clear: sta $00,x
+        inx
+        bne @clear
+        ldx #13
+@tables:
+        lda song_header+HDR_TABLES,x
+        sta pitch_lo_ptr,x
+        dex
+        bpl @tables
+        ldx #SLOT_DPCM
+@slots:
+        lda #15                 ; the defaults the byte-code starts from
+        sta volume,x
+        lda #FULL
+        sta flags,x
+        lda #$FF
+        sta timer_high,x
+        lda song_header+HDR_STREAM,x
+        sta stream,x
+        lda song_header+HDR_STREAM+1,x
+        sta stream+1,x
+        bne @has_track
+        lda #ENDED
+        sta flags,x
+@has_track:
+        lda song_header+HDR_ACCUM,x
+        sta accum,x
+        lda song_header+HDR_ACCUM+1,x
+        sta accum+1,x
+        lda song_header+HDR_ACCUM+2,x
+        sta accum+2,x
+        lda song_header+HDR_ACCUM+3,x
+        sta accum+3,x
+        lda song_header+HDR_STEP,x
+        ora song_header+HDR_STEP+1,x
+        ora song_header+HDR_STEP+2,x
+        ora song_header+HDR_STEP+3,x
+        ora song_header+HDR_EXTRA,x
+        beq :+
+        lda flags,x
+        ora #CORRECTED
+        sta flags,x
+:       next_slot
+        bpl @slots
+        lda #$B0                ; pulses start at 50 % duty
+        sta tone
+        sta tone+4
+        lda #$0F
+        sta $4015
+        lda #$08                ; negate set, sweep off: low notes are not muted
+        sta $4001
+        sta $4005
+        lda #$30                ; length counter halted, constant volume 0
+        sta $4000
+        sta $4004
+        sta $400C
+        lda #$80                ; triangle silent, its linear counter held at 0
+        sta $4008
+        lda #0
+        sta $4010
+        lda #$F8                ; loads the noise length counter once
+        sta $400F
+        ; Init is the song's first frame: every track starts its first event
+        ; now, and play call n is frame n.
+        ldx #SLOT_DPCM
+@start: lda flags,x
+        bmi :+
+        jsr fetch
+:       next_slot
+        bpl @start
+        rts
+
+play:
+        ldx #SLOT_DPCM
+@slot:  lda flags,x             ; kept in A through the count
+        bmi @next
+        dec counter,x
+        bne @frame
+        ldy counter+1,x
+        beq @event
+        dec counter+1,x
+@frame: and #SOUNDING | GATED
+        beq @next
+        cmp #SOUNDING
+        beq @sound
+        dec gate,x
+        bne @sound
+        lda gate+1,x
+        beq @gate_off
+        dec gate+1,x
+@sound: lda env+1,x
+        beq @next               ; constant volume: written at the note's start
+        lda (env,x)
+        bmi @envelope_jump
+@level: inc env,x
+        bne :+
+        inc env+1,x
+:       cmp level,x             ; a held level needs no write
+        beq @next
+        jsr write_level
+@next:  next_slot
+        bpl @slot
+        rts
+@event: jsr fetch
+        next_slot
+        bpl @slot
+        rts
+@gate_off:
+        lda flags,x
+        and #<~(SOUNDING | GATED)
+        sta flags,x
+        lda #0
+        jsr write_level
+        jmp @next
+@envelope_jump:
+        jsr follow_envelope
+        jmp @level
+
+; At an envelope's $FF: the next two bytes name the level to go on from.
+; Returns that level in A, the pointer on it.
+follow_envelope:
+        inc env,x
+        bne :+
+        inc env+1,x
+:       lda (env,x)
+        sta temp
+        inc env,x
+        bne :+
+        inc env+1,x
+:       lda (env,x)
+        sta env+1,x
+        lda temp
+        sta env,x
+        lda (env,x)
+        rts
+
+; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
+write_level:
+        sta level,x
+        cpx #SLOT_TRIANGLE
+        beq @triangle
+        bcs @noise
+        ora tone,x              ; duty, length counter halted, constant volume
+        sta $4000,x
+        rts
+@noise: ora #$30
+        sta $400C
+        rts
+@triangle:
+        cmp #1                  ; level 0 is silence, any other level sounds
+        lda #$80
+        bcc :+
+        lda #$FF
+:       sta $4008
+        rts
+
+set_noise_period:
+        and #$0F
+        ora tone,x
+        sta $400E
+        jmp attack
+
+fetch_number:
+        beq set_noise_period
+        jmp start_sample
+
+; Reads commands up to slot X's next event and starts it.
+fetch:
+        read_stream
+        cmp #$80
+        bcs command
+        cpx #SLOT_NOISE
+        bcs fetch_number
+        tay
+        lda (pitch_lo_ptr),y
+        sta $4002,x
+        lda (pitch_hi_ptr),y
+; A = the timer's high byte, which restarts the phase: written only when it
+; changes.
+set_timer_high:
+        cmp timer_high,x
+        beq attack
+        sta timer_high,x
+        ora #$F8
+        sta $4003,x
+attack:
+        lda length,x
+        sta counter,x
+        lda length+1,x
+        sta counter+1,x
+        lda flags,x
+        tay
+        and #<~(SLUR | GATED)
+        ora #SOUNDING
+        sta flags,x
+        and #FULL
+        beq @gated
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelope goes on
+        bcs @level
+        lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
+@level: lda env+1,x
+        beq @constant
+        lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       jmp write_level
+@constant:
+        lda volume,x
+        jmp write_level
+@gated: lda gate_length,x
+        sta gate,x
+        lda gate_length+1,x
+        sta gate+1,x
+        lda flags,x
+        ora #GATED
+        sta flags,x
+        jmp @envelope
+
+command:
+        cmp #$90
+        bcs setting
+        asl a                   ; $80-$8F by their low nibble
+        tay
+        lda commands,y
+        sta jump
+        lda commands+1,y
+        sta jump+1
+        jmp (jump)
+
+setting:
+        cmp #$C0
+        bcs set_envelope
+        cmp #$A4
+        bcs set_short_length
+        cmp #$A0
+        bcs set_tone
+        and #$0F                ; $90-$9F: a constant volume
+        sta volume,x
+        lda #0
+        sta next_env+1,x
+        jmp fetch
+
+set_envelope:
+        and #$3F
+        tay
+        lda (env_lo_ptr),y
+        sta next_env,x
+        lda (env_hi_ptr),y
+        sta next_env+1,x
+        jmp fetch
+
+set_short_length:
+        sbc #$A3                ; carry is set: $A4 is 1 frame
+        sta length,x
+        lda #0
+        sta length+1,x
+        jmp fetch
+
+set_tone:
+        and #$03
+        cpx #SLOT_NOISE
+        beq @noise
+        tay
+        lda duty_bits,y
+        sta tone,x
+        jmp fetch
+@noise: lsr a                   ; mode 1 becomes bit 7 of $400E
+        ror a
+        sta tone,x
+        jmp fetch
+
+rest:
+        lda flags,x
+        and #<~(SOUNDING | GATED | SLUR)
+        sta flags,x
+        jsr start_counter
+        cpx #SLOT_DPCM          ; a rest never cuts a sample
+        beq :+
+        lda #0
+        jmp write_level
+:       rts
+
+cmd_note_literal:
+        read_stream
+        sta temp
+        read_stream
+        cpx #SLOT_NOISE
+        beq @noise
+        bcs @sample
+        pha
+        lda temp
+        sta $4002,x
+        pla
+        jmp set_timer_high
+@noise: lda temp
+        jmp set_noise_period
+@sample:
+        lda temp
+        jmp start_sample
+
+; A = sample number: restarts the DMC with it.
+start_sample:
+        tay
+        lda #$0F                ; stops a sample that is playing
+        sta $4015
+        lda (smp_rate_ptr),y
+        sta $4010
+        lda (smp_addr_ptr),y
+        sta $4012
+        lda (smp_len_ptr),y
+        sta $4013
+        lda #$1F
+        sta $4015
+start_counter:
+        lda length,x
+        sta counter,x
+        lda length+1,x
+        sta counter+1,x
+        rts
+
+cmd_length8:
+        read_stream
+        sta length,x
+        lda #0
+        sta length+1,x
+        jmp fetch
+
+cmd_length16:
+        read_stream
+        sta length,x
+        read_stream
+        sta length+1,x
+        jmp fetch
+
+cmd_gate8:
+        read_stream
+        sta gate_length,x
+        lda #0
+        sta gate_length+1,x
+        beq gate_set
+
+cmd_gate16:
+        read_stream
+        sta gate_length,x
+        read_stream
+        sta gate_length+1,x
+gate_set:
+        lda flags,x
+        and #<~FULL
+        sta flags,x
+        jmp fetch
+
+cmd_full_gate:
+        lda flags,x
+        ora #FULL
+        sta flags,x
+        jmp fetch
+
+cmd_slur:
+        lda flags,x
+        ora #SLUR
+        sta flags,x
+        jmp fetch
+
+; The next event takes this pass's extra frames: its length changes, from
+; count form to a plain number, plus the extra, and back. The byte-code gives
+; the length again after that event.
+cmd_correct:
+        ldy length,x
+        lda length+1,x
+        cpy #0
+        bne :+
+        clc
+        adc #1
+:       sta temp
+        ldy #0
+        lda pass_extra,x
+        bpl :+
+        dey
+:       clc
+        adc length,x
+        sta length,x
+        tya
+        adc temp
+        ldy length,x
+        cpy #1
+        sbc #0
+        sta length+1,x
+        jmp fetch
+
+; The track's end: silence, or the next pass from the loop point, one frame
+; longer than the whole frames of the pass length whenever the fractional
+; parts carry, so that passes start where the exact times put them.
+cmd_end:
+        lda song_header+HDR_LOOP+1,x
+        bne @loop
+        lda #ENDED
+        sta flags,x
+        cpx #SLOT_DPCM          ; a sample plays on to its end
+        beq :+
+        lda #0
+        jmp write_level
+:       rts
+@loop:  sta stream+1,x
+        lda song_header+HDR_LOOP,x
+        sta stream,x
+        lda flags,x
+        and #CORRECTED
+        bne :+
+        jmp fetch               ; every pass as long as the first
+:       clc
+        lda accum,x
+        adc song_header+HDR_STEP,x
+        sta accum,x
+        lda accum+1,x
+        adc song_header+HDR_STEP+1,x
+        sta accum+1,x
+        lda accum+2,x
+        adc song_header+HDR_STEP+2,x
+        sta accum+2,x
+        lda accum+3,x
+        adc song_header+HDR_STEP+3,x
+        sta accum+3,x
+        sec                     ; accumulator - denominator, kept if not negative
+        lda accum,x
+        sbc song_header+HDR_DENOM,x
+        sta temp
+        lda accum+1,x
+        sbc song_header+HDR_DENOM+1,x
+        sta temp+1
+        lda accum+2,x
+        sbc song_header+HDR_DENOM+2,x
+        sta temp+2
+        lda accum+3,x
+        sbc song_header+HDR_DENOM+3,x
+        bcc @no_carry
+        sta accum+3,x
+        lda temp+2
+        sta accum+2,x
+        lda temp+1
+        sta accum+1,x
+        lda temp
+        sta accum,x
+        lda song_header+HDR_EXTRA+1,x
+        sta pass_extra,x
+        jmp fetch
+@no_carry:
+        lda song_header+HDR_EXTRA,x
+        sta pass_extra,x
+        jmp fetch
+
+code_end:
+
+.segment "RODATA"
+; Each duty with the length counter halted and constant volume.
+duty_bits:
+        .byte $30, $70, $B0, $F0
+; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
+commands:
+        .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
+        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct, cmd_full_gate
+        .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
+song_header:

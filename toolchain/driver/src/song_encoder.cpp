@@ -1,0 +1,400 @@
+#include "song_encoder.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "byte_code.hpp"
+#include "loop_timing.hpp"
+
+namespace tambrel::driver {
+
+namespace bc = byte_code;
+
+namespace {
+
+bool isTonal(Voice voice) {
+  return voice == Voice::Pulse1 || voice == Voice::Pulse2 || voice == Voice::Triangle;
+}
+
+// A track's events with none longer than the driver's 16-bit counters allow,
+// and the loop point's index among them.
+struct PlayableTrack {
+  std::vector<Event> events;
+  std::optional<std::size_t> loopEvent;
+};
+
+PlayableTrack playableTrack(const Track& track, Voice voice) {
+  PlayableTrack playable;
+  for (std::size_t i = 0; i < track.events.size(); ++i) {
+    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
+    Event event = track.events[i];
+    std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
+    std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
+    bool first = true;
+    while (frames > 0) {
+      Event part = event;
+      part.frames = std::min(frames, bc::kMaxEventFrames);
+      if (!first) {
+        // The rest of a long note holds its sound without a new attack; a
+        // sample is never restarted, and past the gate it is silence.
+        const bool sounds = event.kind == Event::Kind::Note && gate > 0 && voice != Voice::Dpcm;
+        part.kind = sounds ? Event::Kind::Note : Event::Kind::Rest;
+        part.slur = true;
+      }
+      part.gateFrames = std::min(gate, part.frames);
+      playable.events.push_back(part);
+      frames -= part.frames;
+      gate -= part.gateFrames;
+      first = false;
+    }
+  }
+  return playable;
+}
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  void byte(unsigned value) { out_.push_back(static_cast<std::uint8_t>(value)); }
+  void word(unsigned value) {
+    byte(value & 0xFF);
+    byte((value >> 8) & 0xFF);
+  }
+  std::size_t size() const { return out_.size(); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+// Pitches of the tone channels, the most used first, indexed by a note byte.
+std::map<std::uint16_t, std::uint8_t> pitchTable(
+    const std::array<PlayableTrack, kVoiceCount>& tracks) {
+  std::map<std::uint16_t, std::size_t> uses;
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    if (!isTonal(static_cast<Voice>(v))) continue;
+    for (const Event& event : tracks[v].events) {
+      if (event.kind == Event::Kind::Note) ++uses[event.pitch & 0x7FF];
+    }
+  }
+  std::vector<std::pair<std::size_t, std::uint16_t>> byUse;
+  for (const auto& [pitch, count] : uses) byUse.emplace_back(count, pitch);
+  std::stable_sort(byUse.begin(), byUse.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::map<std::uint16_t, std::uint8_t> table;
+  for (std::size_t i = 0; i < byUse.size() && i < bc::kPitchTableSize; ++i) {
+    table[byUse[i].second] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}
+
+struct TrackContext {
+  Voice voice;
+  const Song& song;
+  const std::map<std::uint16_t, std::uint8_t>& pitches;
+  const std::map<int, SamplePlacement>& samples;
+};
+
+bool hasEnvelope(const Song& song, const Event& event) {
+  if (!event.envelope) return false;
+  const auto found = song.envelopes.find(*event.envelope);
+  return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
+}
+
+// The byte-code of one track; a command only where a value changes. A loop
+// point is reached from two states, the first arrival and the track's end:
+// the commands that only the first arrival needs go before the loop target,
+// so that the passes after the first skip them.
+class TrackEncoder {
+ public:
+  TrackEncoder(const TrackContext& context, std::vector<std::uint8_t>& out)
+      : context_(context), out_(out), known_(initialState(context.voice)) {}
+
+  // Returns the offset of the loop target in `out`.
+  std::optional<std::size_t> encode(const PlayableTrack& track,
+                                    std::optional<std::size_t> correctedEvent) {
+    // A first pass into scratch finds the values in force at the track's end.
+    std::vector<std::uint8_t> scratch;
+    TrackEncoder trial(context_, scratch);
+    trial.run(track, correctedEvent, Settings{});
+    return run(track, correctedEvent, trial.known_);
+  }
+
+ private:
+  // Values that the driver holds for a track; none: unknown, or not wanted.
+  struct Settings {
+    std::optional<unsigned> tone, sound;
+    std::optional<std::uint32_t> gate, length;
+
+    Settings sharedWith(const Settings& other) const {
+      Settings shared;
+      if (tone == other.tone) shared.tone = tone;
+      if (sound == other.sound) shared.sound = sound;
+      if (gate == other.gate) shared.gate = gate;
+      if (length == other.length) shared.length = length;
+      return shared;
+    }
+    // The wanted values that `other` already holds.
+    Settings heldBy(const Settings& other) const {
+      Settings held;
+      if (tone && tone == other.tone) held.tone = tone;
+      if (sound && sound == other.sound) held.sound = sound;
+      if (gate && gate == other.gate) held.gate = gate;
+      if (length && length == other.length) held.length = length;
+      return held;
+    }
+  };
+
+  static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
+  static constexpr unsigned kEnvelopeFlag = 0x100;
+
+  // What the driver's init sets up.
+  static Settings initialState(Voice voice) {
+    Settings known;
+    known.gate = kFullGate;
+    known.sound = bc::kInitialVolume;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
+    if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
+    return known;
+  }
+
+  std::optional<std::size_t> run(const PlayableTrack& track,
+                                 std::optional<std::size_t> correctedEvent, const Settings& atEnd) {
+    std::optional<std::size_t> loopOffset;
+    for (std::size_t i = 0; i < track.events.size(); ++i) {
+      const Event& event = track.events[i];
+      const Settings wanted = wantedBy(event);
+      if (track.loopEvent == i) {
+        apply(wanted.heldBy(atEnd));
+        loopOffset = out_.size();
+        known_ = known_.sharedWith(atEnd);
+      }
+      apply(wanted);
+      if (correctedEvent == i) {
+        // The driver adds the pass's extra frames to the length in force,
+        // which the next event has to set again.
+        out_.byte(bc::kCorrect);
+        play(event);
+        known_.length.reset();
+        continue;
+      }
+      play(event);
+    }
+    out_.byte(bc::kEnd);
+    return loopOffset;
+  }
+
+  bool sounds(const Event& event) const {
+    if (event.kind != Event::Kind::Note) return false;
+    if (context_.voice != Voice::Dpcm) return true;
+    return event.pitch <= bc::kNoteLast && context_.samples.contains(event.pitch);
+  }
+
+  Settings wantedBy(const Event& event) const {
+    Settings wanted;
+    wanted.length = event.frames;
+    const Voice voice = context_.voice;
+    if (!sounds(event) || voice == Voice::Dpcm) return wanted;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) wanted.tone = event.tone & 3u;
+    if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
+    wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
+                                                     : std::min<unsigned>(event.volume, 15);
+    wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
+    return wanted;
+  }
+
+  // Commands for the wanted values that the driver does not hold yet.
+  void apply(const Settings& wanted) {
+    if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
+    if (wanted.sound && wanted.sound != known_.sound) {
+      const unsigned sound = *wanted.sound;
+      out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
+    }
+    if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
+    if (wanted.length && wanted.length != known_.length) length(*wanted.length);
+    if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.sound) known_.sound = wanted.sound;
+    if (wanted.gate) known_.gate = wanted.gate;
+    if (wanted.length) known_.length = wanted.length;
+  }
+
+  void gate(std::uint32_t frames) {
+    if (frames == kFullGate) {
+      out_.byte(bc::kFullGate);
+    } else if (frames <= 0xFF) {
+      out_.byte(bc::kGate8);
+      out_.byte(frames);
+    } else {
+      out_.byte(bc::kGate16);
+      out_.word(bc::countForm(frames));
+    }
+  }
+
+  void length(std::uint32_t frames) {
+    if (frames <= bc::kShortLengthMax) {
+      out_.byte(bc::kShortLength + frames);
+    } else if (frames <= 0xFF) {
+      out_.byte(bc::kLength8);
+      out_.byte(frames);
+    } else {
+      out_.byte(bc::kLength16);
+      out_.word(bc::countForm(frames));
+    }
+  }
+
+  void play(const Event& event) {
+    const Voice voice = context_.voice;
+    if (!sounds(event)) {
+      out_.byte(bc::kRest);
+      return;
+    }
+    if (event.slur && voice != Voice::Dpcm) out_.byte(bc::kSlur);
+    if (voice == Voice::Noise) {
+      out_.byte(event.pitch & 0x0F);
+    } else if (voice == Voice::Dpcm) {
+      out_.byte(event.pitch);
+    } else if (const auto found = context_.pitches.find(event.pitch & 0x7FF);
+               found != context_.pitches.end()) {
+      out_.byte(found->second);
+    } else {
+      out_.byte(bc::kNoteLiteral);
+      out_.word(event.pitch & 0x7FF);
+    }
+  }
+
+  const TrackContext& context_;
+  ByteWriter out_;
+  Settings known_;
+};
+
+std::uint64_t framesFrom(const PlayableTrack& track, std::size_t first) {
+  std::uint64_t frames = 0;
+  for (std::size_t i = first; i < track.events.size(); ++i) frames += track.events[i].frames;
+  return frames;
+}
+
+// The event that absorbs a pass's extra frame, or the missing one: the last
+// one long enough to lose a frame, so that the events after it move least.
+std::size_t correctedEvent(const PlayableTrack& track, std::size_t first, int shortest) {
+  const auto needed = static_cast<std::uint32_t>(std::max(0, -shortest));
+  for (std::size_t i = track.events.size(); i-- > first;) {
+    if (track.events[i].frames > needed && track.events[i].frames + 1 < 0xFFFF) return i;
+  }
+  return track.events.size() - 1;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
+                                         const std::map<int, SamplePlacement>& samples) {
+  std::array<PlayableTrack, kVoiceCount> tracks;
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    tracks[v] = playableTrack(song.tracks[v], static_cast<Voice>(v));
+  }
+  const auto pitches = pitchTable(tracks);
+
+  std::vector<int> envelopes;
+  for (const auto& [number, envelope] : song.envelopes) {
+    if (number >= 0 && number < 64 && !envelope.levels.empty()) envelopes.push_back(number);
+  }
+  const std::size_t envelopeSlots = envelopes.empty() ? 0 : std::size_t(envelopes.back()) + 1;
+  int lastSample = -1;
+  for (const auto& [number, placement] : samples) {
+    if (number >= 0 && number <= bc::kNoteLast) lastSample = number;
+  }
+  const std::size_t sampleSlots = std::size_t(lastSample + 1);
+
+  std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
+  ByteWriter out(data);
+  auto address = [&]() { return static_cast<unsigned>(base + out.size()); };
+  auto setBytes = [&](std::size_t offset, std::uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      data[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+    }
+  };
+  auto setWord = [&](std::size_t offset, unsigned value) { setBytes(offset, value, 2); };
+
+  // Tables, in the order of the header's pointers.
+  std::vector<std::uint16_t> pitchByIndex(pitches.size());
+  for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
+  const std::array<std::size_t, 7> tableSizes{
+      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
+      sampleSlots,         sampleSlots,         sampleSlots};
+  std::array<unsigned, 7> tableAddress{};
+  {
+    unsigned next = address();
+    for (std::size_t t = 0; t < tableSizes.size(); ++t) {
+      tableAddress[t] = next;
+      setWord(bc::kHeaderTables + 2 * t, next);
+      next += static_cast<unsigned>(tableSizes[t]);
+    }
+  }
+  for (std::uint16_t pitch : pitchByIndex) out.byte(pitch & 0xFF);
+  for (std::uint16_t pitch : pitchByIndex) out.byte(pitch >> 8);
+
+  // Envelope data follows the tables; its addresses are known once they are.
+  unsigned envelopeData = tableAddress.back() + static_cast<unsigned>(sampleSlots);
+  std::vector<unsigned> envelopeAddress(envelopeSlots, 0);
+  for (int number : envelopes) {
+    envelopeAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.envelopes.at(number).levels.size()) + 3;
+  }
+  for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
+  for (unsigned a : envelopeAddress) out.byte(a >> 8);
+
+  for (std::size_t s = 0; s < sampleSlots; ++s) {
+    const auto found = samples.find(int(s));
+    out.byte(found == samples.end() ? 0 : found->second.addressByte);
+  }
+  for (std::size_t s = 0; s < sampleSlots; ++s) {
+    const auto found = samples.find(int(s));
+    out.byte(found == samples.end() ? 0 : found->second.lengthByte);
+  }
+  for (std::size_t s = 0; s < sampleSlots; ++s) {
+    const auto found = samples.find(int(s));
+    out.byte(found == samples.end() ? 0 : found->second.rate);
+  }
+
+  for (int number : envelopes) {
+    const Envelope& envelope = song.envelopes.at(number);
+    const unsigned start = address();
+    for (std::uint8_t level : envelope.levels) out.byte(level & 0x0F);
+    const std::size_t last = envelope.levels.size() - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
+  }
+
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    const PlayableTrack& track = tracks[v];
+    if (track.events.empty()) continue;
+    const std::size_t slot = 4 * v;
+    const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
+    std::optional<std::size_t> corrected;
+    LoopTiming timing;
+    if (loop && track.loopEvent) {
+      const std::uint64_t passFrames = framesFrom(track, *track.loopEvent);
+      if (loop->passLength.den != 0 && loop->passLength.num >= loop->passLength.den) {
+        timing = loopTiming(*loop, passFrames);
+      }
+      const int shortest =
+          std::min(timing.extraWithoutCarry, timing.step == 0 ? 0 : timing.extraWithCarry);
+      if (timing.extraWithoutCarry != 0 || (timing.step != 0 && timing.extraWithCarry != 0)) {
+        corrected = correctedEvent(track, *track.loopEvent, shortest);
+      }
+    }
+    const unsigned start = address();
+    setWord(bc::kHeaderStream + slot, start);
+    const TrackContext context{static_cast<Voice>(v), song, pitches, samples};
+    const auto loopOffset = TrackEncoder(context, data).encode(track, corrected);
+    if (loop && loopOffset) {
+      setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
+      setBytes(bc::kHeaderStep + slot, timing.step, 4);
+      setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
+      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator, 4);
+      data[bc::kHeaderExtra + slot] = static_cast<std::uint8_t>(timing.extraWithoutCarry);
+      data[bc::kHeaderExtra + slot + 1] = static_cast<std::uint8_t>(timing.extraWithCarry);
+    }
+  }
+  return data;
+}
+
+}  // namespace tambrel::driver

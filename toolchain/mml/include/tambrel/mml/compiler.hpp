@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tambrel/driver/song.hpp"
+#include "tambrel/mml/diagnostic.hpp"
+#include "tambrel/mml/rational.hpp"
+#include "tambrel/mml/sound_converter.hpp"
+#include "tambrel/mml/source_text.hpp"
+#include "tambrel/mml/timed_song.hpp"
+
+namespace tambrel::mml {
+
+struct CompileOptions {
+  std::filesystem::path sourceDirectory;                  // samples are looked for here first
+  std::vector<std::filesystem::path> includeDirectories;  // then in each of these, in order
+  SoundConverter soundConverter;                          // for samples that are not raw .dmc files
+};
+
+struct CompileResult {
+  SourceText source;
+  std::vector<Diagnostic> diagnostics;  // in source order, at most 50
+  bool hasErrors = false;
+  TimedSong timed;
+  driver::Song song;
+  std::vector<std::uint8_t> nsf;  // empty when there is an error
+  std::string channelsUsed;       // "ABCD": the channels that play a note
+  Rational length;                // frames up to the end or the first loop
+
+  std::string formattedDiagnostics() const;
+};
+
+// The whole way from the text of a source file to an NSF image.
+CompileResult compileSource(std::string_view bytes, const std::string& fileName,
+                            const CompileOptions& options);
+
+// "song.nsf: 4242 bytes, channels ABCD, 1:05"
+std::string summaryLine(const std::string& outputName, const CompileResult& result);
+
+}  // namespace tambrel::mml

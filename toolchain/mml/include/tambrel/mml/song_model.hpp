@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/channel.hpp"
+#include "tambrel/mml/command_table.hpp"
+#include "tambrel/mml/diagnostic.hpp"
+
+// The song as written: each channel's commands in file order, with where
+// each one stands in the source.
+namespace tambrel::mml {
+
+struct Length {
+  // Default: the `l` length with these dots added, as in `c.`.
+  enum class Unit : std::uint8_t { NoteValue, Frames, Default };
+  Unit unit = Unit::NoteValue;
+  std::uint8_t dots = 0;
+  std::int32_t value = 4;  // 1/value of a whole note, or a number of frames
+};
+
+// Kept small: a long song has hundreds of thousands of them.
+struct Command {
+  CommandKind kind = CommandKind::Rest;
+  char letter = 0;  // a note's letter, for messages
+  Location location;
+  std::int32_t value = 0;        // the number; for a note its semitone from c, accidentals included
+  std::optional<Length> length;  // none: the default length
+  // For `[`, `|` and `]`: the index of the command that closes the repeat
+  // (for `]`, of the one that opens it).
+  std::uint32_t partner = 0;
+};
+
+struct ChannelScore {
+  std::vector<Command> commands;
+};
+
+struct EnvelopeDefinition {
+  Location location;
+  std::vector<int> levels;
+  std::optional<std::size_t> loopIndex;
+};
+
+struct SampleDefinition {
+  Location location;
+  Location fileLocation;
+  std::string file;
+  int rate = 15;
+};
+
+struct HeaderText {
+  std::string text;
+  Location location;
+};
+
+struct SongModel {
+  HeaderText title, composer, copyright;
+  bool octaveReversed = false;
+  std::array<ChannelScore, kChannelCount> channels;
+  std::map<int, EnvelopeDefinition> envelopes;
+  std::map<int, SampleDefinition> samples;
+
+  ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }
+  const ChannelScore& score(Channel channel) const {
+    return channels[static_cast<std::size_t>(channel)];
+  }
+};
+
+}  // namespace tambrel::mml

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tambrel/mml/channel.hpp"
+#include "tambrel/mml/diagnostic.hpp"
+#include "tambrel/mml/rational.hpp"
+
+// Each channel as the notes and rests it plays once through, repeats
+// unrolled, at exact times in frames from the song's start.
+namespace tambrel::mml {
+
+// Kept small: a long song has hundreds of thousands of them.
+struct TimedEvent {
+  enum class Kind : std::uint8_t { Note, Rest };
+  Kind kind = Kind::Rest;
+  std::int8_t gate = 8;  // eighths of the length that sound
+  std::int8_t volume = 15;
+  std::int8_t tone = 0;
+  std::int16_t tempo = 120;     // at the event's start, for messages
+  std::int16_t noteNumber = 0;  // 12 x octave + semitone + transpose
+  std::optional<std::uint8_t> envelope;
+  bool slurred = false;        // follows the previous note without a new attack
+  bool slursIntoNext = false;  // the next note follows it without a gate cut
+  Location location;
+  Rational start;  // frames from the song's start; it lasts until the next one starts
+};
+
+struct TimedChannel {
+  std::vector<TimedEvent> events;
+  Rational end;                          // where the channel's commands run out
+  std::optional<std::size_t> loopEvent;  // the first event after `L`
+  Rational loopStart;
+  Location loopLocation;
+
+  // Frames from the event's start to the next one's, or to the channel's end.
+  Rational lengthOf(std::size_t index) const {
+    return (index + 1 < events.size() ? events[index + 1].start : end) - events[index].start;
+  }
+};
+
+using TimedSong = std::array<TimedChannel, kChannelCount>;
+
+}  // namespace tambrel::mml

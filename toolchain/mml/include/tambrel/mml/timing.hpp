@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tambrel/mml/diagnostic.hpp"
+#include "tambrel/mml/song_model.hpp"
+#include "tambrel/mml/timed_song.hpp"
+
+namespace tambrel::mml {
+
+// The frames a 1/n note lasts at a tempo, with dots: 14400 / (tempo x n),
+// each dot adding half of what the part before it added.
+Rational noteValueFrames(int tempo, int noteValue, int dots);
+
+// Plays each channel's commands through once, repeats and all, and gives
+// every note and rest its exact start and length.
+TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics);
+
+}  // namespace tambrel::mml

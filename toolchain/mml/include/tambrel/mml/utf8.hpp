@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tambrel::mml {
+
+bool isValidUtf8(std::string_view text);
+
+// The byte length of the UTF-8 character that starts with this byte (1 for a
+// byte that cannot start one, so that a scan always moves on).
+std::size_t utf8CharLength(unsigned char lead);
+
+// The longest prefix of at most maxBytes bytes that ends on a character boundary.
+std::string_view cutAtCharBoundary(std::string_view text, std::size_t maxBytes);
+
+}  // namespace tambrel::mml

@@ -1,0 +1,145 @@
+// mmlc: compiles one MML song into an NSF file.
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tambrel/mml/atomic_file.hpp"
+#include "tambrel/mml/compiler.hpp"
+#include "tambrel/mml/sound_module_interface.hpp"
+#include "tambrel/mml/sound_module_loader.hpp"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitSongErrors = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: mmlc [-I DIR]... [-o FILE] [--] SONG.mml\n"
+    "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
+    "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
+    "  -o FILE    write the NSF file to FILE\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n";
+
+struct Arguments {
+  std::vector<std::filesystem::path> includeDirectories;
+  std::optional<std::filesystem::path> output;
+  std::optional<std::filesystem::path> source;
+};
+
+// Plain stdio rather than iostreams: their set-up at start would cost a
+// good part of what compiling a small song does.
+void print(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
+
+int usageError(const std::string& message) {
+  print(stderr, "mmlc: " + message + "\n" + kUsage);
+  return kExitUsage;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::optional<std::string> readFile(const std::filesystem::path& file, std::string& error) {
+  const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  if (!in) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, count);
+  if (std::ferror(in.get())) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The sound module sits in the bundle at ppmck/lib, beside mmlc's ppmck/bin.
+std::filesystem::path soundModulePath() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return self.parent_path().parent_path() / "lib" / tambrel::mml::kSoundModuleFile;
+}
+
+std::filesystem::path defaultOutput(const std::filesystem::path& source) {
+  std::filesystem::path output = source;
+  if (output.extension() == ".mml") return output.replace_extension(".nsf");
+  return output += ".nsf";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Each stage frees what the one before it built; with every block taken
+  // from the heap, the next stage reuses that memory instead of asking the
+  // system for fresh pages, which costs more than a small song's compile.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+      if (arguments.source) return usageError("one song at a time");
+      arguments.source = argument;
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help") {
+      print(stdout, kUsage);
+      return kExitSuccess;
+    } else if (argument == "--version") {
+      print(stdout, std::string("mmlc ") + TAMBREL_VERSION + "\n");
+      return kExitSuccess;
+    } else if (argument == "-I" || argument == "-o") {
+      if (i + 1 >= argc) return usageError("'" + argument + "' needs a value");
+      const std::filesystem::path value = argv[++i];
+      if (argument == "-I") {
+        arguments.includeDirectories.push_back(value);
+      } else {
+        arguments.output = value;
+      }
+    } else if (argument.starts_with("-I") && argument.size() > 2) {
+      arguments.includeDirectories.emplace_back(argument.substr(2));
+    } else {
+      return usageError("unknown option '" + argument + "'");
+    }
+  }
+  if (!arguments.source) return usageError("no song given");
+
+  const std::filesystem::path& source = *arguments.source;
+  std::string readError;
+  const std::optional<std::string> bytes = readFile(source, readError);
+  if (!bytes) {
+    print(stderr, "mmlc: " + source.string() + ": " + readError + "\n");
+    return kExitUsage;
+  }
+
+  tambrel::mml::CompileOptions options;
+  options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();
+  options.includeDirectories = arguments.includeDirectories;
+  options.soundConverter = tambrel::mml::soundModuleConverter(soundModulePath());
+  const tambrel::mml::CompileResult result =
+      tambrel::mml::compileSource(*bytes, source.string(), options);
+  print(stderr, result.formattedDiagnostics());
+  if (result.hasErrors) return kExitSongErrors;
+
+  const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
+  if (const std::string error = tambrel::mml::writeFileAtomically(output, result.nsf);
+      !error.empty()) {
+    print(stderr, "mmlc: cannot write " + error + "\n");
+    return kExitUsage;
+  }
+  print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");
+  return kExitSuccess;
+}

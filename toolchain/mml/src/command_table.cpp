@@ -1,0 +1,212 @@
+#include "tambrel/mml/command_table.hpp"
+
+namespace tambrel::mml {
+namespace {
+
+constexpr std::array<bool, kChannelCount> kEveryChannel = {true, true, true, true, true};
+constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true, true, false};
+constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
+
+constexpr std::array<CommandInfo, 18> kCommands = {{
+    {"c",
+     CommandKind::Note,
+     "note",
+     Argument::OptionalLength,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"r",
+     CommandKind::Rest,
+     "rest",
+     Argument::OptionalLength,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"^",
+     CommandKind::Tie,
+     "tie",
+     Argument::OptionalLength,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"&", CommandKind::Slur, "slur", Argument::None, {}, 0, kEveryChannel, std::nullopt, {}},
+    {"l",
+     CommandKind::DefaultLength,
+     "default length",
+     Argument::Length,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"o",
+     CommandKind::Octave,
+     "octave",
+     Argument::Number,
+     {0, 7},
+     4,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {">",
+     CommandKind::OctaveUp,
+     "octave up",
+     Argument::None,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"<",
+     CommandKind::OctaveDown,
+     "octave down",
+     Argument::None,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"t",
+     CommandKind::Tempo,
+     "tempo",
+     Argument::Number,
+     {1, 999},
+     120,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"v",
+     CommandKind::Volume,
+     "volume",
+     Argument::Number,
+     {0, 15},
+     15,
+     kSoundingChannels,
+     std::nullopt,
+     {}},
+    {"@v",
+     CommandKind::Envelope,
+     "volume envelope",
+     Argument::Number,
+     {0, 63},
+     0,
+     kSoundingChannels,
+     std::nullopt,
+     {}},
+    {"@",
+     CommandKind::Tone,
+     "tone",
+     Argument::Number,
+     {0, 3},
+     2,
+     kToneChannels,
+     Channel::D,
+     {0, 1}},
+    {"q",
+     CommandKind::Gate,
+     "gate",
+     Argument::Number,
+     {1, 8},
+     8,
+     kSoundingChannels,
+     std::nullopt,
+     {}},
+    {"k",
+     CommandKind::Transpose,
+     "transpose",
+     Argument::SignedNumber,
+     {-48, 48},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"[",
+     CommandKind::RepeatOpen,
+     "repeat",
+     Argument::None,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"|",
+     CommandKind::RepeatBreak,
+     "repeat break",
+     Argument::None,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"]",
+     CommandKind::RepeatClose,
+     "repeat count",
+     Argument::OptionalNumber,
+     {1, 255},
+     2,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+    {"L",
+     CommandKind::LoopPoint,
+     "loop point",
+     Argument::None,
+     {},
+     0,
+     kEveryChannel,
+     std::nullopt,
+     {}},
+}};
+
+// The table is in the order of CommandKind, so that a kind finds its entry
+// by index.
+constexpr bool inKindOrder() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    if (static_cast<std::size_t>(kCommands[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(inKindOrder());
+
+}  // namespace
+
+std::string_view channelDescription(Channel channel) {
+  switch (channel) {
+    case Channel::A:
+      return "pulse 1";
+    case Channel::B:
+      return "pulse 2";
+    case Channel::C:
+      return "triangle";
+    case Channel::D:
+      return "noise";
+    case Channel::E:
+      return "dpcm";
+  }
+  return "";
+}
+
+std::span<const CommandInfo> commandTable() { return kCommands; }
+
+const CommandInfo* findCommand(std::string_view spelling) {
+  for (const CommandInfo& info : kCommands) {
+    if (info.kind != CommandKind::Note && info.spelling == spelling) return &info;
+  }
+  return nullptr;
+}
+
+const CommandInfo& commandInfo(CommandKind kind) {
+  return kCommands[static_cast<std::size_t>(kind)];
+}
+
+Range rangeOn(const CommandInfo& info, Channel channel) {
+  return info.narrowChannel == channel ? info.narrowRange : info.range;
+}
+
+}  // namespace tambrel::mml

@@ -1,0 +1,175 @@
+#include "tambrel/mml/driver_song_builder.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "tambrel/mml/pitch.hpp"
+
+namespace tambrel::mml {
+namespace {
+
+// In lowest terms, so that the driver's own arithmetic on it stays small.
+driver::FrameTime toFrameTime(const Rational& time) {
+  const Rational reduced = time.reduced();
+  return {static_cast<std::uint64_t>(reduced.num()), static_cast<std::uint64_t>(reduced.den())};
+}
+
+std::string rangeText(Range range) {
+  return std::to_string(range.min) + " to " + std::to_string(range.max);
+}
+
+class TrackBuilder {
+ public:
+  TrackBuilder(Channel channel, const TimedChannel& timed,
+               const std::map<int, SampleDefinition>& definedSamples, Diagnostics& diagnostics)
+      : channel_(channel),
+        timed_(timed),
+        definedSamples_(definedSamples),
+        diagnostics_(diagnostics) {}
+
+  driver::Track run() {
+    driver::Track track;
+    const std::vector<TimedEvent>& events = timed_.events;
+    if (events.empty()) return track;
+    std::optional<std::size_t> loopEvent = timed_.loopEvent;
+    if (loopEvent && *loopEvent >= events.size()) {
+      diagnostics_.warning(timed_.loopLocation,
+                           "no note or rest follows the loop point 'L'; the channel ends there");
+      loopEvent.reset();
+    }
+    track.events.reserve(events.size());
+    std::int64_t placedStart = place(0, loopEvent);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const std::int64_t placedEnd = place(i + 1, loopEvent);
+      const std::int64_t frames = placedEnd - placedStart;
+      placedStart = placedEnd;
+      const TimedEvent& event = events[i];
+      if (frames <= 0) {
+        diagnostics_.error(event.location,
+                           std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
+                               " is shorter than one frame at tempo " +
+                               std::to_string(event.tempo));
+        continue;
+      }
+      if (frames > std::numeric_limits<std::uint32_t>::max()) {
+        diagnostics_.error(event.location, "this event is too long");
+        continue;
+      }
+      if (std::optional<driver::Event> converted =
+              convert(event, static_cast<std::uint32_t>(frames))) {
+        track.events.push_back(*converted);
+      }
+    }
+    if (loopEvent) {
+      track.loop = driver::Loop{*loopEvent, toFrameTime(timed_.loopStart),
+                                toFrameTime(timed_.end - timed_.loopStart)};
+    }
+    return track;
+  }
+
+ private:
+  // The frame where event `index` starts (the channel's end for the index
+  // past the last). Events after the loop point are placed from the loop's
+  // start, so that every later pass keeps them within a frame of the score;
+  // the pass itself ends where the driver starts the next one.
+  std::int64_t place(std::size_t index, std::optional<std::size_t> loopEvent) const {
+    const std::vector<TimedEvent>& events = timed_.events;
+    if (index >= events.size()) return timed_.end.roundNearest();
+    const Rational& start = events[index].start;
+    if (!loopEvent || index < *loopEvent) return start.roundNearest();
+    return timed_.loopStart.roundNearest() + (start - timed_.loopStart).roundNearest();
+  }
+
+  std::optional<driver::Event> convert(const TimedEvent& event, std::uint32_t frames) {
+    driver::Event out;
+    out.frames = frames;
+    out.gateFrames = frames;
+    if (event.kind == TimedEvent::Kind::Rest) {
+      out.kind = driver::Event::Kind::Rest;
+      return out;
+    }
+    out.kind = driver::Event::Kind::Note;
+    out.slur = event.slurred;
+    out.tone = static_cast<std::uint8_t>(event.tone);
+    out.volume = static_cast<std::uint8_t>(event.volume);
+    if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
+    if (!event.slursIntoNext && channel_ != Channel::E) {
+      // round(frames x gate / 8), halves up.
+      const std::int64_t gate = (std::int64_t{frames} * event.gate * 2 + 8) / 16;
+      out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
+    }
+    const std::optional<std::uint16_t> pitch = pitchOf(event);
+    if (!pitch) return std::nullopt;
+    out.pitch = *pitch;
+    return out;
+  }
+
+  std::optional<std::uint16_t> pitchOf(const TimedEvent& event) {
+    const int number = event.noteNumber;
+    switch (channel_) {
+      case Channel::A:
+      case Channel::B:
+        return timerPeriod(event, pulsePeriod(number), kPulsePeriodRange);
+      case Channel::C:
+        return timerPeriod(event, trianglePeriod(number), kTrianglePeriodRange);
+      case Channel::D:
+        if (number < 0 || number >= kNoiseNoteCount) {
+          diagnostics_.error(event.location,
+                             "noise note " + noteName(number) + " is out of range (o0 c to o1 d+)");
+          return std::nullopt;
+        }
+        return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
+      case Channel::E:
+        // A sample whose file could not be read has had its message already.
+        if (!definedSamples_.contains(number)) {
+          diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
+                                                 noteName(number) + ") is not defined");
+          return std::nullopt;
+        }
+        return static_cast<std::uint16_t>(number);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::uint16_t> timerPeriod(const TimedEvent& event, long period, Range range) {
+    if (period < range.min || period > range.max) {
+      diagnostics_.error(event.location,
+                         "note " + noteName(event.noteNumber) + " is out of range on " +
+                             std::string(channelDescription(channel_)) + " (timer period " +
+                             std::to_string(period) + "; it plays " + rangeText(range) + ")");
+      return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(period);
+  }
+
+  Channel channel_;
+  const TimedChannel& timed_;
+  const std::map<int, SampleDefinition>& definedSamples_;
+  Diagnostics& diagnostics_;
+};
+
+}  // namespace
+
+driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
+                             const std::map<int, driver::Sample>& samples,
+                             Diagnostics& diagnostics) {
+  driver::Song song;
+  song.title = model.title.text;
+  song.artist = model.composer.text;
+  song.copyright = model.copyright.text;
+  for (Channel channel : kAllChannels) {
+    const auto index = static_cast<std::size_t>(channel);
+    song.tracks[index] = TrackBuilder(channel, timed[index], model.samples, diagnostics).run();
+  }
+  for (const auto& [number, definition] : model.envelopes) {
+    driver::Envelope envelope;
+    for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
+    envelope.loopIndex = definition.loopIndex;
+    song.envelopes.emplace(number, std::move(envelope));
+  }
+  song.samples = samples;
+  return song;
+}
+
+}  // namespace tambrel::mml

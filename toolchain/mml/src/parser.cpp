@@ -1,0 +1,614 @@
+#include "tambrel/mml/parser.hpp"
+
+#include <string_view>
+
+#include "tambrel/mml/utf8.hpp"
+
+namespace tambrel::mml {
+namespace {
+
+constexpr std::size_t kHeaderTextBytes = 31;
+constexpr std::size_t kMaxRepeatDepth = 8;
+constexpr Range kDefinitionNumberRange{0, 63};
+constexpr Range kEnvelopeLevelRange{0, 15};
+constexpr Range kSampleRateRange{0, 15};
+
+std::string rangeText(Range range) {
+  std::string text = "(";
+  text += std::to_string(range.min);
+  text += " to ";
+  text += std::to_string(range.max);
+  return text + ")";
+}
+
+// Text between quote marks, such as 'x' in a message.
+std::string quoted(std::string_view text, char mark = '\'') {
+  std::string result(1, mark);
+  result.append(text);
+  result += mark;
+  return result;
+}
+
+bool inRange(std::int64_t value, Range range) { return value >= range.min && value <= range.max; }
+
+std::optional<int> noteSemitone(std::string_view letter) {
+  static constexpr std::string_view kLetters = "cdefgab";
+  static constexpr std::array<int, 7> kSemitones = {0, 2, 4, 5, 7, 9, 11};
+  if (letter.size() != 1) return std::nullopt;
+  const std::size_t index = kLetters.find(letter[0]);
+  if (index == std::string_view::npos) return std::nullopt;
+  return kSemitones[index];
+}
+
+std::string describe(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::EndOfLine:
+      return "the end of the line";
+    case TokenKind::Number:
+      return quoted(token.text);
+    case TokenKind::String:
+      return quoted(token.text, '"');
+    default:
+      return quoted(token.text);
+  }
+}
+
+class Parser {
+ public:
+  Parser(Lexer& lexer, Diagnostics& diagnostics) : lexer_(lexer), diagnostics_(diagnostics) {}
+
+  SongModel run() {
+    while (!atEnd()) parseLine();
+    for (Channel channel : kAllChannels) checkStructure(channel);
+    checkEnvelopeReferences();
+    return std::move(model_);
+  }
+
+ private:
+  // The tokens of the line being read; a token stays valid until its
+  // line's end has been passed.
+  const Token& peek() {
+    static const Token kEnd{};
+    if (pos_ >= line_.size() && !exhausted_) {
+      line_.clear();
+      pos_ = 0;
+      exhausted_ = !lexer_.nextLine(line_);
+    }
+    return pos_ < line_.size() ? line_[pos_] : kEnd;
+  }
+  const Token& take() {
+    const Token& token = peek();
+    if (pos_ < line_.size()) ++pos_;
+    return token;
+  }
+  bool atEnd() {
+    peek();
+    return exhausted_;
+  }
+  bool peekSymbol(std::string_view text) {
+    return peek().kind == TokenKind::Symbol && peek().text == text;
+  }
+  void skipToEndOfLine() {
+    while (!atEnd() && peek().kind != TokenKind::EndOfLine) ++pos_;
+    if (!atEnd()) ++pos_;
+  }
+  void error(Location location, std::string message) {
+    diagnostics_.error(location, std::move(message));
+  }
+
+  void parseLine() {
+    const Token& first = peek();
+    switch (first.kind) {
+      case TokenKind::EndOfLine:
+        ++pos_;
+        return;
+      case TokenKind::Directive: {
+        const Token& name = take();
+        parseDirective(name, take());
+        break;
+      }
+      case TokenKind::ChannelLetters:
+        parseChannelLine(take());
+        return;
+      case TokenKind::Definition: {
+        const Token start = take();
+        const bool complete =
+            start.text == "@v" ? parseEnvelopeDefinition(start) : parseSampleDefinition(start);
+        if (!complete) {
+          recoverFromDefinition();
+          return;
+        }
+        break;
+      }
+      default:
+        error(first.location,
+              "a line must start with channel letters (A to E), a directive (#) or a definition "
+              "(@v, @DPCM)");
+        skipToEndOfLine();
+        return;
+    }
+    expectEndOfLine();
+  }
+
+  void expectEndOfLine() {
+    if (!atEnd() && peek().kind != TokenKind::EndOfLine) {
+      error(peek().location, "unexpected " + describe(peek()) + " after the definition");
+    }
+    skipToEndOfLine();
+  }
+
+  // After a broken definition: on to its '}' or to the next line that
+  // plainly starts something else.
+  void recoverFromDefinition() {
+    while (const Token* token = nextInDefinition()) {
+      ++pos_;
+      if (token->kind == TokenKind::Symbol && token->text == "}") {
+        skipToEndOfLine();
+        return;
+      }
+    }
+  }
+
+  void parseDirective(const Token& token, const Token& text) {
+    if (token.text == "TITLE" || token.text == "COMPOSER" || token.text == "COPYRIGHT") {
+      HeaderText& field = token.text == "TITLE"      ? model_.title
+                          : token.text == "COMPOSER" ? model_.composer
+                                                     : model_.copyright;
+      field.location = text.location;
+      field.text = std::string(cutAtCharBoundary(text.text, kHeaderTextBytes));
+      if (field.text.size() < text.text.size()) {
+        diagnostics_.warning(text.location, "the " + toLower(std::string(token.text)) +
+                                                " is longer than 31 bytes; cut to '" +
+                                                std::string(field.text) + "'");
+      }
+    } else if (token.text == "OCTAVE-REV") {
+      model_.octaveReversed = true;
+      if (!text.text.empty()) {
+        error(text.location, "'#OCTAVE-REV' takes no text");
+      }
+    } else {
+      error(token.location, "unknown directive '#" + std::string(token.text) + "'");
+    }
+  }
+
+  static std::string toLower(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+  }
+
+  void parseChannelLine(const Token& letters) {
+    std::vector<Channel> channels;
+    std::array<bool, kChannelCount> named{};
+    for (std::size_t i = 0; i < letters.text.size(); ++i) {
+      const char letter = letters.text[i];
+      const Location where{letters.location.line, letters.location.column + static_cast<int>(i)};
+      if (letter < 'A' || letter > 'E') {
+        error(where, std::string("'") + letter + "' is not a channel letter (A to E)");
+        continue;
+      }
+      const auto channel = static_cast<Channel>(letter - 'A');
+      if (named[static_cast<std::size_t>(channel)]) {
+        error(where, std::string("channel '") + letter + "' is named twice on this line");
+        continue;
+      }
+      named[static_cast<std::size_t>(channel)] = true;
+      channels.push_back(channel);
+    }
+    const Token& next = peek();
+    if (next.kind != TokenKind::EndOfLine && next.location.line == letters.location.line &&
+        next.location.column == letters.location.column + static_cast<int>(letters.text.size())) {
+      error(next.location, "the channel letters must be followed by a space or a tab");
+    }
+    lineCommands_.clear();
+    while (!atEnd() && peek().kind != TokenKind::EndOfLine) {
+      if (std::optional<Command> command = parseCommand()) lineCommands_.push_back(*command);
+    }
+    skipToEndOfLine();
+    for (Channel channel : channels) {
+      for (const Command& command : lineCommands_) {
+        if (fitsChannel(command, channel)) model_.score(channel).commands.push_back(command);
+      }
+    }
+  }
+
+  // The tone's range depends on the channel; every other range is checked once.
+  bool fitsChannel(const Command& command, Channel channel) {
+    const CommandInfo& info = commandInfo(command.kind);
+    if (!info.narrowChannel || !info.meaningful[static_cast<std::size_t>(channel)]) return true;
+    const Range range = rangeOn(info, channel);
+    if (inRange(command.value, range)) return true;
+    error(command.location, std::string(info.name) + " " + std::to_string(command.value) +
+                                " is out of range on " + std::string(channelDescription(channel)) +
+                                " " + rangeText(range));
+    return false;
+  }
+
+  std::optional<Command> parseCommand() {
+    const Token& token = take();
+    if (token.kind == TokenKind::Number) {
+      error(token.location, "number " + std::string(token.text) + " has no command before it");
+      return std::nullopt;
+    }
+    if (token.kind != TokenKind::Symbol) {
+      error(token.location, "unexpected " + describe(token));
+      return std::nullopt;
+    }
+    Command command;
+    command.location = token.location;
+    if (const std::optional<int> semitone = noteSemitone(token.text)) {
+      command.kind = CommandKind::Note;
+      command.letter = token.text[0];
+      command.value = *semitone + parseAccidentals();
+      return parseLength(command, Argument::OptionalLength) ? std::optional(command) : std::nullopt;
+    }
+    const CommandInfo* info = nullptr;
+    if (token.text == "@" && peekSymbol("v")) {
+      ++pos_;
+      info = findCommand("@v");
+    } else {
+      info = findCommand(token.text);
+    }
+    if (info == nullptr) {
+      error(token.location, "unknown command '" + std::string(token.text) + "'");
+      return std::nullopt;
+    }
+    command.kind = info->kind;
+    switch (info->argument) {
+      case Argument::None:
+        return command;
+      case Argument::Length:
+      case Argument::OptionalLength:
+        return parseLength(command, info->argument) ? std::optional(command) : std::nullopt;
+      case Argument::Number:
+      case Argument::SignedNumber:
+      case Argument::OptionalNumber:
+        return parseNumber(command, *info) ? std::optional(command) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  int parseAccidentals() {
+    int shift = 0;
+    while (peekSymbol("+") || peekSymbol("#") || peekSymbol("-")) {
+      shift += take().text == "-" ? -1 : 1;
+    }
+    return shift;
+  }
+
+  // More dots than a few dozen overflow any exact time, which is reported
+  // where the note is timed; the count only needs to stay past that.
+  std::uint8_t countDots() {
+    std::uint8_t dots = 0;
+    while (peekSymbol(".")) {
+      ++pos_;
+      if (dots < 255) ++dots;
+    }
+    return dots;
+  }
+
+  bool parseLength(Command& command, Argument argument) {
+    const CommandInfo& info = commandInfo(command.kind);
+    if (peek().kind == TokenKind::Number) {
+      const Token& number = take();
+      const std::uint8_t dots = countDots();
+      if (!inRange(number.value, kNoteValueRange)) {
+        error(number.location, "note length " + std::string(number.text) + " is out of range " +
+                                   rangeText(kNoteValueRange));
+        return false;
+      }
+      command.length = Length{Length::Unit::NoteValue, dots, number.value};
+      return true;
+    }
+    if (peekSymbol("%")) {
+      const Token& percent = take();
+      if (peek().kind != TokenKind::Number) {
+        error(percent.location, "'%' needs a number of frames " + rangeText(kFrameLengthRange));
+        return false;
+      }
+      const Token& number = take();
+      if (peekSymbol(".")) {
+        error(peek().location, "a length in frames takes no dots");
+        countDots();
+        return false;
+      }
+      if (!inRange(number.value, kFrameLengthRange)) {
+        error(number.location, "frame length " + std::string(number.text) + " is out of range " +
+                                   rangeText(kFrameLengthRange));
+        return false;
+      }
+      command.length = Length{Length::Unit::Frames, 0, number.value};
+      return true;
+    }
+    if (peekSymbol(".")) {
+      command.length = Length{Length::Unit::Default, countDots(), 0};
+      return true;
+    }
+    if (argument == Argument::Length) {
+      error(command.location, quoted(info.spelling) + " needs a length");
+      return false;
+    }
+    return true;
+  }
+
+  bool parseNumber(Command& command, const CommandInfo& info) {
+    int sign = 1;
+    Location signLocation{};
+    if (info.argument == Argument::SignedNumber && (peekSymbol("-") || peekSymbol("+"))) {
+      signLocation = peek().location;
+      sign = take().text == "-" ? -1 : 1;
+    }
+    if (peek().kind != TokenKind::Number) {
+      if (info.argument == Argument::OptionalNumber) {
+        command.value = info.defaultValue;
+        return true;
+      }
+      error(command.location, quoted(info.spelling) + " needs a number " + rangeText(info.range));
+      return false;
+    }
+    const Token& number = take();
+    const std::int64_t value = sign * number.value;
+    if (!inRange(value, info.range)) {
+      error(signLocation.line != 0 ? signLocation : number.location,
+            std::string(info.name) + " " + std::to_string(value) + " is out of range " +
+                rangeText(info.range));
+      // A repeat stays paired, so that its bad count brings no second message.
+      command.value = info.defaultValue;
+      return command.kind == CommandKind::RepeatClose;
+    }
+    command.value = static_cast<int>(value);
+    return true;
+  }
+
+  // Skips line ends inside a definition's braces, but stops at a line that
+  // plainly starts something else, so that a missing '}' costs one message.
+  const Token* nextInDefinition() {
+    while (!atEnd() && peek().kind == TokenKind::EndOfLine) ++pos_;
+    if (atEnd()) return nullptr;
+    const TokenKind kind = peek().kind;
+    if (kind == TokenKind::ChannelLetters || kind == TokenKind::Directive ||
+        kind == TokenKind::Definition) {
+      return nullptr;
+    }
+    return &peek();
+  }
+
+  std::optional<int> parseDefinitionHeader(const Token& start, std::string_view what) {
+    if (peek().kind != TokenKind::Number) {
+      error(start.location,
+            quoted(start.text) + " needs a number " + rangeText(kDefinitionNumberRange));
+      return std::nullopt;
+    }
+    const Token& number = take();
+    if (!inRange(number.value, kDefinitionNumberRange)) {
+      error(number.location, std::string(what) + " number " + std::string(number.text) +
+                                 " is out of range " + rangeText(kDefinitionNumberRange));
+      return std::nullopt;
+    }
+    for (std::string_view symbol : {"=", "{"}) {
+      if (!peekSymbol(symbol)) {
+        error(peek().location, "expected '" + std::string(symbol) + "' in the " +
+                                   std::string(what) + " definition, not " + describe(peek()));
+        return std::nullopt;
+      }
+      ++pos_;
+    }
+    return static_cast<int>(number.value);
+  }
+
+  bool parseEnvelopeDefinition(const Token& start) {
+    const std::optional<int> number = parseDefinitionHeader(start, "volume envelope");
+    if (!number) return false;
+    EnvelopeDefinition envelope{start.location, {}, std::nullopt};
+    bool valid = true;
+    while (true) {
+      const Token* token = nextInDefinition();
+      if (token == nullptr) {
+        error(start.location, "volume envelope " + std::to_string(*number) + " has no closing '}'");
+        return false;
+      }
+      ++pos_;
+      if (token->kind == TokenKind::Symbol && token->text == "}") break;
+      if (token->kind == TokenKind::Number) {
+        if (!inRange(token->value, kEnvelopeLevelRange)) {
+          error(token->location, "envelope level " + std::string(token->text) +
+                                     " is out of range " + rangeText(kEnvelopeLevelRange));
+          valid = false;
+        }
+        envelope.levels.push_back(static_cast<int>(token->value));
+      } else if (token->kind == TokenKind::Symbol && token->text == "|") {
+        if (envelope.loopIndex) {
+          error(token->location, "a volume envelope has one '|' at most");
+          valid = false;
+        }
+        envelope.loopIndex = envelope.levels.size();
+      } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
+        error(token->location, "unexpected " + describe(*token) + " in a volume envelope");
+        valid = false;
+      }
+    }
+    const std::string name = "volume envelope " + std::to_string(*number);
+    if (envelope.levels.empty()) {
+      error(start.location, name + " has no levels");
+      valid = false;
+    } else if (envelope.loopIndex == envelope.levels.size()) {
+      error(start.location, "nothing follows '|' in " + name);
+      valid = false;
+    }
+    if (const auto known = model_.envelopes.find(*number); known != model_.envelopes.end()) {
+      error(start.location, name + " is defined twice (first at line " +
+                                std::to_string(known->second.location.line) + ")");
+      return true;
+    }
+    // An envelope with a mistake still counts as defined, so that its uses
+    // do not bring a second, misleading message.
+    if (!valid) envelope.levels.assign(1, 0);
+    model_.envelopes.emplace(*number, std::move(envelope));
+    return true;
+  }
+
+  bool parseSampleDefinition(const Token& start) {
+    const std::optional<int> number = parseDefinitionHeader(start, "sample");
+    if (!number) return false;
+    SampleDefinition sample{start.location, {}, {}, 15};
+    const Token* file = nextInDefinition();
+    if (file == nullptr || file->kind != TokenKind::String) {
+      error(file != nullptr ? file->location : start.location,
+            "expected the sample's file name in quotes");
+      return false;
+    }
+    ++pos_;
+    sample.file = std::string(file->text);
+    sample.fileLocation = file->location;
+    const Token* comma = nextInDefinition();
+    if (comma != nullptr && comma->kind == TokenKind::Symbol && comma->text == ",") ++pos_;
+    const Token* rate = nextInDefinition();
+    if (rate == nullptr || rate->kind != TokenKind::Number) {
+      error(rate != nullptr ? rate->location : start.location,
+            "expected the sample's rate " + rangeText(kSampleRateRange));
+      return false;
+    }
+    ++pos_;
+    if (!inRange(rate->value, kSampleRateRange)) {
+      error(rate->location, "sample rate " + std::string(rate->text) + " is out of range " +
+                                rangeText(kSampleRateRange));
+      return false;
+    }
+    sample.rate = static_cast<int>(rate->value);
+    const Token* close = nextInDefinition();
+    if (close == nullptr || close->kind != TokenKind::Symbol || close->text != "}") {
+      error(close != nullptr ? close->location : start.location,
+            "expected '}' to close sample " + std::to_string(*number));
+      return false;
+    }
+    ++pos_;
+    if (const auto known = model_.samples.find(*number); known != model_.samples.end()) {
+      error(start.location, "sample " + std::to_string(*number) +
+                                " is defined twice (first at line " +
+                                std::to_string(known->second.location.line) + ")");
+      return true;
+    }
+    model_.samples.emplace(*number, std::move(sample));
+    return true;
+  }
+
+  // Pairs the brackets of a channel's repeats and checks its loop point.
+  // Commands that cannot be paired are dropped once reported.
+  void checkStructure(Channel channel) {
+    std::vector<Command>& commands = model_.score(channel).commands;
+    struct Open {
+      std::size_t index;
+      std::optional<std::size_t> breakIndex;
+    };
+    std::vector<Open> open;
+    std::vector<bool> keep(commands.size(), true);
+    std::optional<std::size_t> loopPoint;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      Command& command = commands[i];
+      switch (command.kind) {
+        case CommandKind::RepeatOpen:
+          if (open.size() == kMaxRepeatDepth) {
+            error(command.location, "repeats are nested more than 8 deep");
+          }
+          open.push_back({i, std::nullopt});
+          break;
+        case CommandKind::RepeatBreak:
+          if (open.empty()) {
+            error(command.location, "'|' stands outside any repeat");
+            keep[i] = false;
+          } else if (open.back().breakIndex) {
+            error(command.location, "a repeat has one '|' at most");
+            keep[i] = false;
+          } else {
+            open.back().breakIndex = i;
+          }
+          break;
+        case CommandKind::RepeatClose:
+          if (open.empty()) {
+            error(command.location, "']' has no '[' before it");
+            keep[i] = false;
+          } else {
+            open.pop_back();
+          }
+          break;
+        case CommandKind::LoopPoint:
+          if (!open.empty()) {
+            error(command.location, "the loop point 'L' cannot stand inside a repeat");
+            keep[i] = false;
+          } else if (loopPoint) {
+            error(command.location,
+                  "a second loop point 'L' on one channel (the first is at line " +
+                      std::to_string(commands[*loopPoint].location.line) + ")");
+            keep[i] = false;
+          } else {
+            loopPoint = i;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    for (const Open& unclosed : open) {
+      error(commands[unclosed.index].location, "'[' is not closed");
+      keep[unclosed.index] = false;
+      if (unclosed.breakIndex) keep[*unclosed.breakIndex] = false;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      if (keep[i]) commands[kept++] = commands[i];
+    }
+    commands.resize(kept);
+    pairRepeats(commands);
+  }
+
+  static void pairRepeats(std::vector<Command>& commands) {
+    std::vector<std::size_t> open;
+    std::vector<std::optional<std::size_t>> breaks;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      switch (commands[i].kind) {
+        case CommandKind::RepeatOpen:
+          open.push_back(i);
+          breaks.emplace_back();
+          break;
+        case CommandKind::RepeatBreak:
+          breaks.back() = i;
+          break;
+        case CommandKind::RepeatClose:
+          commands[open.back()].partner = static_cast<std::uint32_t>(i);
+          if (breaks.back()) commands[*breaks.back()].partner = static_cast<std::uint32_t>(i);
+          commands[i].partner = static_cast<std::uint32_t>(open.back());
+          open.pop_back();
+          breaks.pop_back();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void checkEnvelopeReferences() {
+    for (Channel channel : kAllChannels) {
+      if (!commandInfo(CommandKind::Envelope).meaningful[static_cast<std::size_t>(channel)])
+        continue;
+      for (const Command& command : model_.score(channel).commands) {
+        if (command.kind == CommandKind::Envelope && !model_.envelopes.contains(command.value)) {
+          error(command.location,
+                "volume envelope " + std::to_string(command.value) + " is not defined");
+        }
+      }
+    }
+  }
+
+  Lexer& lexer_;
+  Diagnostics& diagnostics_;
+  std::vector<Token> line_;
+  std::size_t pos_ = 0;
+  bool exhausted_ = false;
+  SongModel model_;
+  std::vector<Command> lineCommands_;  // one line's, before they go to its channels
+};
+
+}  // namespace
+
+SongModel parse(Lexer& lexer, Diagnostics& diagnostics) { return Parser(lexer, diagnostics).run(); }
+
+}  // namespace tambrel::mml

@@ -1,0 +1,308 @@
+#include "tambrel/mml/timing.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace tambrel::mml {
+namespace {
+
+constexpr std::int64_t kFramesPerQuarterMinute = 14400;  // 60 frames a second x 60 s x 4 quarters
+constexpr std::size_t kMaxEventsPerChannel = 1'000'000;
+constexpr std::size_t kMaxStepsPerChannel = 20'000'000;
+constexpr int kLowestOctave = 0;
+constexpr int kHighestOctave = 7;
+
+// The state that commands change as a channel plays.
+struct PlayState {
+  int octave = 4;
+  int tempo = commandInfo(CommandKind::Tempo).defaultValue;
+  Length defaultLength{Length::Unit::NoteValue, 0, 4};
+  int volume = commandInfo(CommandKind::Volume).defaultValue;
+  std::optional<int> envelope;
+  int tone = 0;
+  int gate = commandInfo(CommandKind::Gate).defaultValue;
+  int transpose = 0;
+  bool slurPending = false;
+  bool canTie = false;  // the last event may still be lengthened
+};
+
+struct RepeatPass {
+  std::size_t open;
+  int pass;
+  int count;
+};
+
+class ChannelTimer {
+ public:
+  ChannelTimer(const SongModel& model, Channel channel, Diagnostics& diagnostics)
+      : model_(model), channel_(channel), diagnostics_(diagnostics) {
+    state_.tone = channel == Channel::D ? 0 : commandInfo(CommandKind::Tone).defaultValue;
+  }
+
+  TimedChannel run() {
+    const std::vector<Command>& commands = model_.score(channel_).commands;
+    result_.events.reserve(expectedEvents(commands));
+    std::vector<RepeatPass> repeats;
+    std::size_t steps = 0;
+    std::size_t pc = 0;
+    try {
+      while (pc < commands.size()) {
+        const Command& command = commands[pc];
+        if (++steps > kMaxStepsPerChannel || result_.events.size() > kMaxEventsPerChannel) {
+          diagnostics_.error(command.location, "the repeats make channel " +
+                                                   std::string(1, channelLetter(channel_)) +
+                                                   " too long to compile");
+          break;
+        }
+        switch (command.kind) {
+          case CommandKind::RepeatOpen:
+            repeats.push_back({pc, 1, commands[command.partner].value});
+            break;
+          case CommandKind::RepeatBreak:
+            if (repeats.back().pass == repeats.back().count) {
+              repeats.pop_back();
+              pc = command.partner;
+            }
+            break;
+          case CommandKind::RepeatClose:
+            if (repeats.back().pass < repeats.back().count) {
+              ++repeats.back().pass;
+              pc = repeats.back().open;
+            } else {
+              repeats.pop_back();
+            }
+            break;
+          default:
+            execute(command);
+            break;
+        }
+        ++pc;
+      }
+    } catch (const RationalOverflow&) {
+      diagnostics_.error(commands[pc].location,
+                         "the times on this channel cannot be kept exactly (too many different "
+                         "tempos or dots)");
+    }
+    result_.end = now_;
+    return std::move(result_);
+  }
+
+ private:
+  // About how many notes and rests the channel plays, repeats counted in
+  // (a '|' may make it fewer): enough room saves growing a long song's
+  // events many times over.
+  static std::size_t expectedEvents(const std::vector<Command>& commands) {
+    std::vector<std::size_t> counts{0};
+    for (const Command& command : commands) {
+      switch (command.kind) {
+        case CommandKind::Note:
+        case CommandKind::Rest:
+          ++counts.back();
+          break;
+        case CommandKind::RepeatOpen:
+          counts.push_back(0);
+          break;
+        case CommandKind::RepeatClose: {
+          const std::size_t body = counts.back() * static_cast<std::size_t>(command.value);
+          counts.pop_back();
+          counts.back() = std::min(kMaxEventsPerChannel, counts.back() + body);
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    return std::min(kMaxEventsPerChannel, counts.front());
+  }
+
+  bool meaningful(CommandKind kind) const {
+    return commandInfo(kind).meaningful[static_cast<std::size_t>(channel_)];
+  }
+
+  void execute(const Command& command) {
+    switch (command.kind) {
+      case CommandKind::Note:
+        playNote(command);
+        break;
+      case CommandKind::Rest:
+        playRest(command);
+        break;
+      case CommandKind::Tie:
+        tie(command);
+        break;
+      case CommandKind::Slur:
+        slur(command);
+        break;
+      case CommandKind::DefaultLength:
+        state_.defaultLength = resolve(command.length);
+        break;
+      case CommandKind::Octave:
+        state_.octave = command.value;
+        break;
+      case CommandKind::OctaveUp:
+        shiftOctave(command, model_.octaveReversed ? -1 : 1);
+        break;
+      case CommandKind::OctaveDown:
+        shiftOctave(command, model_.octaveReversed ? 1 : -1);
+        break;
+      case CommandKind::Tempo:
+        state_.tempo = command.value;
+        break;
+      case CommandKind::Volume:
+        state_.volume = command.value;
+        state_.envelope.reset();
+        break;
+      case CommandKind::Envelope:
+        if (meaningful(command.kind)) state_.envelope = command.value;
+        break;
+      case CommandKind::Tone:
+        if (meaningful(command.kind)) state_.tone = command.value;
+        break;
+      case CommandKind::Gate:
+        state_.gate = command.value;
+        break;
+      case CommandKind::Transpose:
+        state_.transpose = command.value;
+        break;
+      case CommandKind::LoopPoint:
+        result_.loopEvent = result_.events.size();
+        result_.loopStart = now_;
+        result_.loopLocation = command.location;
+        // Nothing before the loop point reaches over it: every later pass
+        // starts afresh there.
+        state_.canTie = false;
+        state_.slurPending = false;
+        break;
+      case CommandKind::RepeatOpen:
+      case CommandKind::RepeatBreak:
+      case CommandKind::RepeatClose:
+        break;
+    }
+  }
+
+  void shiftOctave(const Command& command, int step) {
+    const int octave = state_.octave + step;
+    if (octave < kLowestOctave || octave > kHighestOctave) {
+      diagnostics_.error(command.location,
+                         step > 0 ? "the octave goes above 7" : "the octave goes below 0");
+      return;
+    }
+    state_.octave = octave;
+  }
+
+  // A note's own length, with `c.` taking the default length's value.
+  Length resolve(const std::optional<Length>& length) const {
+    if (!length) return state_.defaultLength;
+    if (length->unit != Length::Unit::Default) return *length;
+    Length resolved = state_.defaultLength;
+    if (resolved.unit == Length::Unit::NoteValue) resolved.dots += length->dots;
+    return resolved;
+  }
+
+  // Most notes repeat the length and tempo of the one before: the last
+  // answer is kept.
+  Rational frames(const std::optional<Length>& written) {
+    const Length length = resolve(written);
+    if (length.unit == Length::Unit::Frames) return Rational(length.value);
+    if (length.value != lastLength_.value || length.dots != lastLength_.dots ||
+        state_.tempo != lastTempo_) {
+      lastFrames_ = noteValueFrames(state_.tempo, length.value, length.dots);
+      lastLength_ = length;
+      lastTempo_ = state_.tempo;
+    }
+    return lastFrames_;
+  }
+
+  void playNote(const Command& command) {
+    const Rational length = frames(command.length);
+    const int number = 12 * state_.octave + command.value + state_.transpose;
+    if (state_.slurPending) {
+      state_.slurPending = false;
+      TimedEvent& previous = result_.events.back();
+      if (previous.noteNumber == number) {
+        previous.slursIntoNext = false;
+        advance(length);
+        return;
+      }
+      append(TimedEvent::Kind::Note, command, length, number);
+      result_.events.back().slurred = true;
+      return;
+    }
+    append(TimedEvent::Kind::Note, command, length, number);
+  }
+
+  void playRest(const Command& command) {
+    if (state_.slurPending) {
+      state_.slurPending = false;
+      result_.events.back().slursIntoNext = false;
+    }
+    append(TimedEvent::Kind::Rest, command, frames(command.length), 0);
+  }
+
+  void tie(const Command& command) {
+    if (!state_.canTie) {
+      diagnostics_.error(command.location, "'^' has no note or rest before it to lengthen");
+      return;
+    }
+    advance(frames(command.length));
+  }
+
+  void slur(const Command& command) {
+    if (!state_.canTie || result_.events.back().kind != TimedEvent::Kind::Note) {
+      diagnostics_.error(command.location, "'&' has no note before it to slur from");
+      return;
+    }
+    result_.events.back().slursIntoNext = true;
+    state_.slurPending = true;
+  }
+
+  void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
+    TimedEvent& event = result_.events.emplace_back();
+    event.kind = kind;
+    event.location = command.location;
+    event.start = now_;
+    event.tempo = state_.tempo;
+    event.noteNumber = number;
+    event.gate = state_.gate;
+    event.volume = state_.volume;
+    event.envelope = state_.envelope;
+    event.tone = state_.tone;
+    state_.canTie = true;
+    advance(length);
+  }
+
+  void advance(const Rational& length) { now_ += length; }
+
+  const SongModel& model_;
+  Channel channel_;
+  Diagnostics& diagnostics_;
+  PlayState state_;
+  Rational now_;
+  TimedChannel result_;
+  Length lastLength_{Length::Unit::NoteValue, 0, 0};
+  int lastTempo_ = 0;
+  Rational lastFrames_;
+};
+
+}  // namespace
+
+Rational noteValueFrames(int tempo, int noteValue, int dots) {
+  // A dotted length is the plain one times (2^(dots+1) - 1) / 2^dots.
+  Rational length(kFramesPerQuarterMinute, static_cast<std::int64_t>(tempo) * noteValue);
+  Rational part = length;
+  for (int i = 0; i < dots; ++i) {
+    part = part * Rational(1, 2);
+    length += part;
+  }
+  return length;
+}
+
+TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {
+  TimedSong song;
+  for (Channel channel : kAllChannels) {
+    song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
+  }
+  return song;
+}
+
+}  // namespace tambrel::mml
