@@ -1,7 +1,8 @@
 // Runs one compile whose script writes a large output, in a process of its
-// own so that its memory high-water mark is the compile's alone. Prints the
-// resident size before the run, the high-water mark after it and the length
-// of the text shown, in bytes and characters.
+// own so that its memory high-water mark is the compile's alone, and lets the
+// event loop run until nothing is left to do, work put off for later included.
+// Prints the resident size before the run, the high-water mark after it and
+// the length of the text shown, in bytes and characters.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "EventLoop.hpp"
 #include "LoadedProgram.hpp"
 
 namespace {
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
   resetHighWaterMark();
   const long long before = statusBytes("VmRSS");
   program.ctrl().compileBtn(nullptr);
-  QCoreApplication::processEvents();
+  tambrel::bench::processEventsUntilIdle();
   const long long peak = statusBytes("VmHWM");
   std::printf(
       "%lld %lld %lld\n", before, peak,

@@ -9,6 +9,7 @@ namespace {
 
 double secondsOf(const TimedOperation& operation) {
   if (operation.prepare) operation.prepare();
+  if (operation.runTimingItself) return operation.runTimingItself();
   const auto start = std::chrono::steady_clock::now();
   operation.run();
   const auto end = std::chrono::steady_clock::now();

@@ -6,9 +6,12 @@
 namespace tambrel::bench {
 
 // One side of a comparison: untimed preparation, then the timed operation.
+// An operation whose end only it can see (another process's) times itself:
+// run answers its seconds, and the clock around it is not used.
 struct TimedOperation {
   std::function<void()> prepare;
   std::function<void()> run;
+  std::function<double()> runTimingItself = {};
 };
 
 // Median seconds of the floor and of the program, measured in the same run.

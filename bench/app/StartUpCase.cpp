@@ -1,6 +1,4 @@
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -28,18 +26,24 @@ std::vector<std::string> startUpEnvironment(const std::filesystem::path& home) {
           "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_RUNTIME_DIR=" + runtime.string()};
 }
 
-// Starts the program and waits for its first idle event loop, which it
-// announces with one byte on standard output before it ends.
-void startUntilIdle(const std::vector<std::string>& command,
-                    const std::vector<std::string>& environment) {
+// Starts the program and answers the seconds until its first idle event loop,
+// whose start it reports on standard output (steady clock, nanoseconds)
+// before it ends.
+double secondsUntilIdle(const std::vector<std::string>& command,
+                        const std::vector<std::string>& environment) {
+  const auto start = std::chrono::steady_clock::now();
   ChildProcess child(command, environment);
-  char ready = 0;
-  ssize_t count;
-  do {
-    count = ::read(child.output(), &ready, 1);
-  } while (count < 0 && errno == EINTR);
-  if (count != 1) throw std::runtime_error(command[0] + " ended before its event loop was idle");
-  child.wait();
+  const std::string answer = child.readOutput();
+  if (child.wait() != 0 || answer.empty())
+    throw std::runtime_error(command[0] + " ended before its event loop was idle");
+  const std::chrono::steady_clock::time_point idle{std::chrono::nanoseconds(std::stoll(answer))};
+  return std::chrono::duration<double>(idle - start).count();
+}
+
+// The start of a program, timed by the program itself.
+TimedOperation startUpOf(const std::vector<std::string>& command,
+                         const std::vector<std::string>& environment) {
+  return {{}, {}, [=] { return secondsUntilIdle(command, environment); }};
 }
 
 // The same minimal program whose window is one text view, for what the first
@@ -76,15 +80,12 @@ Figure measureStartUp(const BenchContext& context) {
   figure.floor = "a minimal Qt Widgets program showing one window";
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.5;
-  const PairTiming timing =
-      timePair(context.runs, {{}, [&] { startUntilIdle({context.minimalWindow}, environment); }},
-               {{}, [&] { startUntilIdle({context.startUpProbe}, environment); }});
+  const PairTiming timing = timePair(context.runs, startUpOf({context.minimalWindow}, environment),
+                                     startUpOf({context.startUpProbe}, environment));
   figure.floorValue = timing.floorSeconds;
   figure.programValue = timing.programSeconds;
-  const double textView = timeAlone(
-      context.runs, {{}, [&] {
-                       startUntilIdle({context.minimalWindow, "--text-view"}, environment);
-                     }});
+  const double textView =
+      timeAlone(context.runs, startUpOf({context.minimalWindow, "--text-view"}, environment));
   figure.note = textViewNote(textView, timing);
   return figure;
 }
