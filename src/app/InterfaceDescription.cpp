@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
+#include "platform/EditorAids.hpp"
 #include "platform/Nib.hpp"
 #include "platform/WindowDelegate.hpp"
 
@@ -107,6 +109,8 @@ LoadedInterface loadMainInterface() {
   }
   connectOutlets(*ctrl, *loaded.nib);
   connectActions(*ctrl, *loaded.nib);
+  installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
+                    [] { return state::name_file.value_or(QString()); });
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;
   loaded.owner = std::move(ctrl);

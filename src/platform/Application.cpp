@@ -37,6 +37,9 @@ int NSApplicationMain(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Tambrel");
   QApplication::setOrganizationName("Tambrel");
+  // Names the installed tambrel.desktop, so that the desktop shows its name and
+  // icon for our windows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("tambrel"));
   QApplication::setQuitOnLastWindowClosed(false);
 
   LoadedInterface interface = loadMainInterface();
