@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <stdexcept>
 
 #include "Cases.hpp"
@@ -24,7 +27,8 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
   std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*ctrl.editText.widget());
 
   Figure figure;
-  figure.what = "Loading a 10 MiB MML file into the editor, `readTextFromFile`";
+  figure.what =
+      "Loading a 10 MiB MML file into the editor, `readTextFromFile`, highlighting included";
   figure.floor = "one `fread` of the file, then `setPlainText` without highlighting";
   figure.judgement = Judgement::TimeAtMost;
   figure.target = 1.5;
@@ -37,6 +41,10 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
                 }});
   if (editor.string() != QString::fromStdString(bytes))
     throw std::runtime_error("the editor does not hold the loaded file");
+  // Highlighting may be put off beyond what the user sees, but not for the top.
+  const QTextBlock shown = ctrl.editText.widget()->document()->findBlockByNumber(6);
+  if (shown.layout() == nullptr || shown.layout()->formats().isEmpty())
+    throw std::runtime_error("the loaded song is not highlighted where it is shown");
   figure.floorValue = timing.floorSeconds;
   figure.programValue = timing.programSeconds;
   return figure;
