@@ -430,7 +430,10 @@ class CompileRunTest : public QObject {
 
   void aThousandCompilesLeaveNoJobAndNoDescriptorBehind() {
     chooseScript("echo warning >&2; echo done\n");
+    // Earlier tests' jobs may still be exiting under load: the count starts
+    // from a program that holds none of them.
     platform::JobReaper::sweep();
+    QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     const QSet<int> descriptors = testing::openDescriptors();
     QCOMPARE(testing::childStates(), QStringList());
 
@@ -442,7 +445,7 @@ class CompileRunTest : public QObject {
     // Jobs still exiting at the end of their run are reaped as they end.
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     QCOMPARE(testing::childStates(), QStringList());
-    QCOMPARE(testing::openDescriptors(), descriptors);
+    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 10000);
   }
 };
 
