@@ -126,12 +126,9 @@ class CompileRunTest : public QObject {
     QVERIFY(dir_.isValid());
     // Bare source names resolve here, for the job as for the program.
     QVERIFY(QDir::setCurrent(dir_.path()));
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
   }
 
   void init() {
