@@ -1,5 +1,6 @@
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -56,7 +57,9 @@ void TambrelCtrl::compileBtn(Sender) {
     streams = job->collectStreams();
   }
 
-  const std::optional<QString> output = decodedOutputText(streams.output);
+  // The output's bytes go as soon as they are decoded: a large output is then
+  // held as text and in the view, not a third time as bytes, while it is shown.
+  const std::optional<QString> output = decodedOutputText(std::exchange(streams.output, {}));
   if (!output) result.appendString(kInvalidOutputText);
   result.beginEditing();
   if (!streams.error.isEmpty()) result.appendString(decodedErrorText(streams.error));

@@ -33,6 +33,14 @@ void Application::setMainWindow(Window window) { mainWindow = window; }
 
 void Application::resetTerminationForTesting() { terminating = false; }
 
+LoadedInterface startMainInterface() {
+  LoadedInterface interface = loadMainInterface();
+  Application::setMainWindow(interface.mainWindow);
+  interface.owner->awakeFromNib();
+  interface.mainWindow.makeKeyAndOrderFront();
+  return interface;
+}
+
 int NSApplicationMain(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Tambrel");
@@ -42,10 +50,7 @@ int NSApplicationMain(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tambrel"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  LoadedInterface interface = loadMainInterface();
-  Application::setMainWindow(interface.mainWindow);
-  interface.owner->awakeFromNib();
-  interface.mainWindow.makeKeyAndOrderFront();
+  const LoadedInterface interface = startMainInterface();
   return QApplication::exec();
 }
 

@@ -19,6 +19,11 @@ struct LoadedInterface {
 // The application's own interface description; defined by the application.
 LoadedInterface loadMainInterface();
 
+// Loads the main interface description, makes its main window the one that
+// terminate closes, sends awakeFromNib and shows the main window: all that
+// NSApplicationMain does before it runs the event loop.
+LoadedInterface startMainInterface();
+
 // Creates the application, loads the main interface description, sends
 // awakeFromNib and runs the event loop until the application terminates.
 // Answers the process's exit status.

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 
+#include "platform/DeferredHighlighting.hpp"
 #include "platform/LineNumberGutter.hpp"
 #include "platform/MessageLinks.hpp"
 #include "platform/MmlHighlighter.hpp"
@@ -45,6 +46,7 @@ void installEditorAids(TextView editor, TextView resultView, Window mainWindow,
   edit->setTabStopDistance(8 * edit->fontMetrics().horizontalAdvance(u' '));
   auto* highlighter = new MmlHighlighter(edit->document(), edit->palette());
   new PaletteFollower(edit, highlighter);
+  new DeferredHighlighting(highlighter, edit, DeferredHighlighting::Rest::InIdleSlices);
   LineNumberGutter::attach(edit);
   new MessageLinks(resultView.widget(), edit, std::move(sourcePath));
   titleAfterFileName(mainWindow, fileNameField);

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 #include "mmltext/MessagePlace.hpp"
+#include "platform/DeferredHighlighting.hpp"
 #include "platform/Window.hpp"
 
 namespace tambrel::platform {
@@ -44,7 +45,10 @@ MessageLinks::MessageLinks(QPlainTextEdit* resultView, QPlainTextEdit* editor,
       viewport_(resultView->viewport()),
       editor_(editor),
       sourcePath_(std::move(sourcePath)) {
-  new LinkHighlighter(resultView, sourcePath_, this);
+  // A long output's links are formatted as its lines come into view: formats
+  // for all of them would give each of its lines a layout of its own.
+  new DeferredHighlighting(new LinkHighlighter(resultView, sourcePath_, this), resultView,
+                           DeferredHighlighting::Rest::WhenShown);
   // Arrow keys move a cursor through the messages, so that Enter can pick one;
   // nothing makes the view editable.
   resultView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

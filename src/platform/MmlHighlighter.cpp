@@ -86,7 +86,11 @@ void MmlHighlighter::highlightBlock(const QString& text) {
     setFormat(static_cast<int>(span.start), static_cast<int>(span.length),
               formats_[static_cast<std::size_t>(span.style)]);
   }
-  setCurrentBlockState(line.next.toState());
+  // The ordinary context is kept as -1, the state of a line not yet
+  // highlighted, so that highlighting stops where a change's effect ends
+  // rather than going on through every new line.
+  const bool ordinary = line.next == mmltext::LineContext{};
+  setCurrentBlockState(ordinary ? -1 : line.next.toState());
 }
 
 }  // namespace tambrel::platform

@@ -33,30 +33,44 @@ bool endsLine(QChar c) {
          c == QChar(0xfdd0) || c == QChar(0xfdd1);
 }
 
+bool endsLinesOnlyWithNewlines(QStringView text) {
+  return !text.contains(QLatin1Char('\r')) && !text.contains(QChar::ParagraphSeparator) &&
+         !text.contains(QChar(0xfdd0)) && !text.contains(QChar(0xfdd1));
+}
+
 // Text as the document takes it: every line end a "\n", with the original line
 // ends kept aside in order.
 struct Lines {
   QString text;
   std::vector<QString> ends;
+  // Every line end is "\n": then text is the given text itself, not a copy,
+  // and ends stays empty, so that a large text is not held twice.
+  bool onlyNewlines = false;
 };
 
 Lines splitLines(const QString& text) {
   Lines lines;
+  if (endsLinesOnlyWithNewlines(text)) {
+    lines.text = text;
+    lines.onlyNewlines = true;
+    return lines;
+  }
   lines.text.reserve(text.size());
+  qsizetype untaken = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (!endsLine(c)) {
-      lines.text += c;
-      continue;
-    }
+    if (!endsLine(c)) continue;
+    lines.text.append(QStringView(text).sliced(untaken, i - untaken));
     if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
       lines.ends.emplace_back(QStringLiteral("\r\n"));
       ++i;
     } else {
-      lines.ends.emplace_back(c);
+      lines.ends.emplace_back(c == QLatin1Char('\n') ? QStringLiteral("\n") : QString(c));
     }
     lines.text += QLatin1Char('\n');
+    untaken = i + 1;
   }
+  lines.text.append(QStringView(text).sliced(untaken));
   return lines;
 }
 
@@ -108,11 +122,17 @@ void insertAtEnd(QPlainTextEdit* edit, const QString& text, bool replace) {
     }
     // A plain replacement starts from blocks that all end in "\n"; blocks
     // added by an insert copy the format of the last one, so check them all.
-    if (replace && std::all_of(lines.ends.begin(), lines.ends.end(),
-                               [](const QString& end) { return end == QLatin1String("\n"); })) {
+    if (replace && (lines.onlyNewlines ||
+                    std::all_of(lines.ends.begin(), lines.ends.end(),
+                                [](const QString& end) { return end == QLatin1String("\n"); }))) {
       return;
     }
     QTextBlock block = document->findBlockByNumber(first);
+    if (lines.onlyNewlines) {
+      if (!lines.text.contains(QLatin1Char('\n'))) return;
+      for (; block.isValid(); block = block.next()) setLineEnd(block, QStringLiteral("\n"));
+      return;
+    }
     for (const QString& end : lines.ends) {
       setLineEnd(block, end);
       block = block.next();
@@ -154,19 +174,46 @@ void TextStorage::endEditing() {
 }
 
 void TextStorage::setFont(const Font& font) {
+  // Each setting lays out the whole text again, even to the font it already has.
+  if (edit_->font() == font.qfont() && edit_->document()->defaultFont() == font.qfont()) return;
   edit_->setFont(font.qfont());
   edit_->document()->setDefaultFont(font.qfont());
 }
 
 QString TextStorage::string() const {
-  // Block by block, each with the line end it was given: toPlainText would
-  // turn no-break spaces into spaces and every line end into "\n".
-  QString text;
-  for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next()) {
-    text += block.text();
-    if (block.next().isValid()) text += lineEnd(block);
+  // Each block with the line end it was given: toPlainText would turn no-break
+  // spaces into spaces and every line end into "\n". The raw text, taken at
+  // once, separates the blocks with the paragraph separator, which no block
+  // holds. While no format of the document keeps another line end, every
+  // separator is a "\n"; otherwise blocks of one format share their line
+  // end, looked up once.
+  const QTextDocument* document = edit_->document();
+  QString raw = document->toRawText();
+  const QList<QTextFormat> formats = document->allFormats();
+  if (std::none_of(formats.begin(), formats.end(),
+                   [](const QTextFormat& format) { return format.hasProperty(lineEndProperty); })) {
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.append(batches().value(edit_).pending);
+    return raw;
   }
-  return text + batches().value(edit_).pending;
+  QString text;
+  text.reserve(raw.size());
+  QTextBlock block = document->begin();
+  int format = -1;
+  QString end;
+  qsizetype start = 0;
+  for (qsizetype separator; (separator = raw.indexOf(QChar::ParagraphSeparator, start)) >= 0;
+       start = separator + 1) {
+    if (block.blockFormatIndex() != format) {
+      format = block.blockFormatIndex();
+      end = lineEnd(block);
+    }
+    text.append(QStringView(raw).sliced(start, separator - start)).append(end);
+    block = block.next();
+  }
+  text.append(QStringView(raw).sliced(start));
+  text.append(batches().value(edit_).pending);
+  return text;
 }
 
 }  // namespace tambrel::platform

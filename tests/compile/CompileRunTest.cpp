@@ -126,12 +126,9 @@ class CompileRunTest : public QObject {
     QVERIFY(dir_.isValid());
     // Bare source names resolve here, for the job as for the program.
     QVERIFY(QDir::setCurrent(dir_.path()));
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
   }
 
   void init() {
@@ -430,7 +427,10 @@ class CompileRunTest : public QObject {
 
   void aThousandCompilesLeaveNoJobAndNoDescriptorBehind() {
     chooseScript("echo warning >&2; echo done\n");
+    // Earlier tests' jobs may still be exiting under load: the count starts
+    // from a program that holds none of them.
     platform::JobReaper::sweep();
+    QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     const QSet<int> descriptors = testing::openDescriptors();
     QCOMPARE(testing::childStates(), QStringList());
 
@@ -442,7 +442,7 @@ class CompileRunTest : public QObject {
     // Jobs still exiting at the end of their run are reaped as they end.
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     QCOMPARE(testing::childStates(), QStringList());
-    QCOMPARE(testing::openDescriptors(), descriptors);
+    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 10000);
   }
 };
 

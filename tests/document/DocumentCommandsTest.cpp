@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <memory>
 
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -31,17 +32,8 @@ using platform::ModalSeam;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
+using testing::readFile;
+using testing::writeFile;
 
 }  // namespace
 
@@ -110,12 +102,9 @@ class DocumentCommandsTest : public QObject {
     other_ = dir_.filePath(QStringLiteral("other.mml"));
     home_ = platform::stringByAppendingPathComponent(platform::NSHomeDirectory(),
                                                      QStringLiteral("newsong.mml"));
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowActive(interface_.mainWindow.widget()));
     ModalSeam::scriptAnswers();
   }

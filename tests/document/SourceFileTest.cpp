@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/ModalSeam.hpp"
@@ -25,17 +26,8 @@ using platform::ModalSeam;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
+using testing::readFile;
+using testing::writeFile;
 
 QByteArray shiftJis(const char* bytes) { return QByteArray(bytes); }
 

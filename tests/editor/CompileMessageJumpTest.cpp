@@ -28,12 +28,9 @@ class CompileMessageJumpTest : public QObject {
   void initTestCase() {
     QVERIFY(folder_.isValid());
     platform::Bundle::setMainBundlePathForTesting(qEnvironmentVariable("TAMBREL_TEST_BUNDLE"));
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowExposed(interface_.mainWindow.widget()));
   }
 

@@ -90,12 +90,9 @@ class EditorAidsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
     QVERIFY(QTest::qWaitForWindowExposed(interface_.mainWindow.widget()));
     for (const QString& name : {platform::NSUndoManagerWillCloseUndoGroupNotification,
                                 platform::NSUndoManagerDidUndoChangeNotification}) {

@@ -92,10 +92,9 @@ class PreferencesPanelTest : public QObject {
  private slots:
   void initTestCase() {
     ModalSeam::scriptAnswers();
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
+    QVERIFY(ctrl_);
   }
 
   void cleanup() {

@@ -14,21 +14,13 @@
 #include <csignal>
 #include <thread>
 
+#include "TestFiles.hpp"
 #include "VirtualDisplay.hpp"
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
+using tambrel::testing::readFile;
+using tambrel::testing::writeFile;
 
 QJsonObject record(int n) {
   return {{"PrefConfigName", QString("config %1").arg(n)},
@@ -100,7 +92,7 @@ class ProgramRunTest : public QObject {
     QCOMPARE(run.exitCode(), 0);
 
     // Written again, as the program writes it, with every value it had read.
-    const QByteArray written = contents(settingsPath_);
+    const QByteArray written = readFile(settingsPath_);
     QVERIFY(written != stored);
     QCOMPARE(QJsonDocument::fromJson(written).object(), QJsonDocument::fromJson(stored).object());
   }
@@ -139,7 +131,7 @@ class ProgramRunTest : public QObject {
         QVERIFY(run.waitForFinished());
       }
 
-      const QByteArray now = contents(settingsPath_);
+      const QByteArray now = readFile(settingsPath_);
       if (now == stored) {
         ++oldOnes;
       } else {

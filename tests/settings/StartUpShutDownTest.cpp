@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -33,14 +34,11 @@ using platform::ModalKind;
 using platform::ModalSeam;
 using platform::UserDefaults;
 
+using tambrel::testing::readFile;
+
 namespace {
 
 enum class Ending { QuitCommand, ClosingTheMainWindow, WindowManagerClose };
-
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -49,7 +47,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 QJsonObject settingsObject() {
-  return QJsonDocument::fromJson(contents(UserDefaults::settingsFilePath())).object();
+  return QJsonDocument::fromJson(readFile(UserDefaults::settingsFilePath())).object();
 }
 
 QVariantMap record(const QString& name) {
@@ -338,7 +336,7 @@ class StartUpShutDownTest : public QObject {
     end(ending);
     QVERIFY(ended());
     QCOMPARE(writes.count(), 0);
-    QCOMPARE(contents(settingsPath_), stored);
+    QCOMPARE(readFile(settingsPath_), stored);
   }
 
   void aRunEndingWithASourcePathWritesOnceAllThreeKeys_data() { addEndingRows(); }
@@ -449,7 +447,7 @@ class StartUpShutDownTest : public QObject {
     QVERIFY(!state::name_file);
     openSong();
     end(Ending::QuitCommand);
-    QCOMPARE(contents(settingsPath_ + ".bad"), QByteArray("{\"mainFilename\": \"/half"));
+    QCOMPARE(readFile(settingsPath_ + ".bad"), QByteArray("{\"mainFilename\": \"/half"));
     QCOMPARE(settingsObject().value("mainFilename"), QJsonValue(song_));
   }
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "TestFiles.hpp"
 #include "platform/UserDefaults.hpp"
 
 using tambrel::platform::SettingsWriteFailure;
@@ -19,21 +20,12 @@ using tambrel::platform::UserDefaults;
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
+using tambrel::testing::readFile;
+using tambrel::testing::writeFile;
 
 QJsonObject parsedObject(const QString& path) {
   QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(contents(path), &error);
+  const QJsonDocument document = QJsonDocument::fromJson(readFile(path), &error);
   return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
 }
 
@@ -190,7 +182,7 @@ class UserDefaultsTest : public QObject {
     UserDefaults store(path_);
     store.setObject(QVariantList{record("A", 1, 0)}, "prefConfigs");
     QCOMPARE(store.synchronize(), std::nullopt);
-    const QByteArray bytes = contents(path_);
+    const QByteArray bytes = readFile(path_);
     QVERIFY(bytes.count('\n') > 5);
     QVERIFY(bytes.contains("\n            \"PrefConfigName\": \"A\""));
   }
@@ -217,17 +209,17 @@ class UserDefaultsTest : public QObject {
     QVERIFY(!store.objectForKey("mainFilename").isValid());
     store.setObject("/b.mml", "mainFilename");
     // Untouched until the write.
-    QCOMPARE(contents(path_), damaged);
+    QCOMPARE(readFile(path_), damaged);
     QCOMPARE(QFileInfo::exists(kept), olderCopy);
 
     QCOMPARE(store.synchronize(), std::nullopt);
-    QCOMPARE(contents(kept), damaged);
+    QCOMPARE(readFile(kept), damaged);
     QCOMPARE(parsedObject(path_), QJsonObject({{"mainFilename", "/b.mml"}}));
 
     // Kept once: a later write leaves the copy alone.
     store.setObject("/c.mml", "mainFilename");
     QCOMPARE(store.synchronize(), std::nullopt);
-    QCOMPARE(contents(kept), damaged);
+    QCOMPARE(readFile(kept), damaged);
   }
 
   void aWriteThatFailsNamesTheFileAndTheReason_data() {

@@ -21,8 +21,9 @@ struct FrameTime {
 };
 
 struct Envelope {
-  std::vector<std::uint8_t> levels;       // one volume, 0 to 15, a frame from the note's start
-  std::optional<std::size_t> loopIndex;   // where it goes on from after its end; none: the last level holds
+  std::vector<std::uint8_t> levels;  // one volume, 0 to 15, a frame from the note's start
+  std::optional<std::size_t>
+      loopIndex;  // where it goes on from after its end; none: the last level holds
 };
 
 struct Sample {
@@ -35,17 +36,19 @@ struct Event {
   Kind kind = Kind::Rest;
   std::uint32_t frames = 1;      // from this event's start to the next one's, at least 1
   std::uint32_t gateFrames = 0;  // a note sounds this many frames (1 to frames), then is silent
-  std::uint16_t pitch = 0;       // pulse, triangle: timer period; noise: period index; DPCM: sample number
-  std::uint8_t tone = 0;         // pulse: duty 0 to 3; noise: mode 0 or 1
-  std::uint8_t volume = 15;      // constant volume 0 to 15, used when no envelope is named
+  std::uint16_t pitch =
+      0;                  // pulse, triangle: timer period; noise: period index; DPCM: sample number
+  std::uint8_t tone = 0;  // pulse: duty 0 to 3; noise: mode 0 or 1
+  std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
-  bool slur = false;             // no new attack: the envelope goes on and the phase is kept
+  bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
 struct Loop {
   std::size_t firstEvent = 0;  // the event that every pass after the first starts from
   FrameTime start;             // exact time at which the first pass starts
-  FrameTime passLength;        // exact length of one pass; later passes start at round(start + k * passLength)
+  FrameTime
+      passLength;  // exact length of one pass; later passes start at round(start + k * passLength)
 };
 
 struct Track {

@@ -1,0 +1,28 @@
+#include "LoadedProgram.hpp"
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+#include "app/SharedState.hpp"
+
+namespace tambrel::bench {
+
+LoadedProgram::LoadedProgram() : interface_(platform::startMainInterface()) {
+  ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+  if (ctrl_ == nullptr) throw std::runtime_error("the interface has no controller");
+  QCoreApplication::processEvents();
+}
+
+void LoadedProgram::useSourceFile(const std::filesystem::path& file) {
+  state::name_file = QString::fromStdString(file.string());
+}
+
+void LoadedProgram::useScript(const std::filesystem::path& script) {
+  const QString path = QString::fromStdString(script.string());
+  state::configs->push_back(ConfigDict(path, path, QString(), 0, 1));
+  ctrl_->createMainPop();
+  ctrl_->mainPopup.selectItemAtIndex(ctrl_->mainPopup.numberOfItems() - 1);
+  ctrl_->prefReloadCheck.setIntValue(0);
+}
+
+}  // namespace tambrel::bench

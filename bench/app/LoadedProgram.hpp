@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+
+#include "app/TambrelCtrl.hpp"
+#include "platform/Application.hpp"
+#include "platform/Nib.hpp"
+
+namespace tambrel::bench {
+
+// The program's interface loaded and started as its main does, with its main
+// window shown, for measuring the controller's operations in this process.
+class LoadedProgram {
+ public:
+  LoadedProgram();
+  LoadedProgram(const LoadedProgram&) = delete;
+  LoadedProgram& operator=(const LoadedProgram&) = delete;
+
+  TambrelCtrl& ctrl() { return *ctrl_; }
+
+  // Makes file the source file, as the document commands do, without loading it.
+  void useSourceFile(const std::filesystem::path& file);
+  // Chooses, in the main selector, a user configuration that runs script by
+  // its absolute path without a second sh, and clears the reload checkbox.
+  void useScript(const std::filesystem::path& script);
+
+ private:
+  platform::LoadedInterface interface_;
+  TambrelCtrl* ctrl_ = nullptr;
+};
+
+}  // namespace tambrel::bench
