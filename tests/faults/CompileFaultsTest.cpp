@@ -20,6 +20,7 @@
 
 #include "Files.hpp"
 #include "ProcessState.hpp"
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -94,19 +95,16 @@ class CompileFaultsTest : public QObject {
   void requireNothingLeftBehind(const QSet<int>& descriptorsBefore) {
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     QCOMPARE(faults::childStates(), QStringList());
-    QCOMPARE(faults::openDescriptors(), descriptorsBefore);
+    QCOMPARE(faults::jobDescriptors(), descriptorsBefore);
   }
 
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
     QVERIFY(QDir().mkpath(path(QStringLiteral("scripts"))));
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
   }
 
   void init() {
@@ -126,7 +124,7 @@ class CompileFaultsTest : public QObject {
                      quoted(pidFile) +
                      "\n"
                      "exec /bin/sleep 100000\n");
-    const QSet<int> descriptors = faults::openDescriptors();
+    const QSet<int> descriptors = faults::jobDescriptors();
     {
       // Stands for the user who gives up on the job and kills it.
       const faults::ActOnceWritten killer(pidFile, [](pid_t job) { ::kill(job, SIGKILL); });
@@ -135,7 +133,7 @@ class CompileFaultsTest : public QObject {
     // The job's shell says what became of its script.
     QCOMPARE(result(), QStringLiteral("still workingKilled\ncompiling...\n"));
     QCOMPARE(editorText(), kSong);
-    QCOMPARE(faults::contentOf(*state::name_file), kSong.toUtf8());
+    QCOMPARE(testing::readFile(*state::name_file), kSong.toUtf8());
     requireNothingLeftBehind(descriptors);
   }
 
@@ -155,7 +153,7 @@ class CompileFaultsTest : public QObject {
                      "\n"
                      "read line < " +
                      quoted(release) + "\n");
-    const QSet<int> descriptors = faults::openDescriptors();
+    const QSet<int> descriptors = faults::jobDescriptors();
     {
       const QByteArray fifo = QFile::encodeName(release);
       const faults::ActOnceWritten releaser(pidFile, [&fifo](pid_t) {
@@ -179,7 +177,7 @@ class CompileFaultsTest : public QObject {
                  "printf done\n"
                  "/bin/sh -c \"trap '' TERM; exec >&- 2>&-; echo \\$\\$ > " +
                      quoted(pidFile) + "; read line < " + quoted(release) + "\" &\n");
-    const QSet<int> descriptors = faults::openDescriptors();
+    const QSet<int> descriptors = faults::jobDescriptors();
 
     // The process left behind ends only once the test lets it: if the
     // program waited for it, the compile would never come back.
@@ -220,7 +218,7 @@ class CompileFaultsTest : public QObject {
     const QString script = path(QStringLiteral("scripts/at-once.sh"));
     faults::makeFile(script, body, static_cast<mode_t>(mode));
     chooseRecord(ConfigDict(QStringLiteral("at once"), script, QString(), useSh, 1));
-    const QSet<int> descriptors = faults::openDescriptors();
+    const QSet<int> descriptors = faults::jobDescriptors();
     ctrl_->text.textStorage().setString(QStringLiteral("the last compile's text"));
 
     pressCompile();
@@ -260,20 +258,31 @@ class CompileFaultsTest : public QObject {
       return whole;
     };
     // The first hundred fill whatever caches the text views keep.
-    for (int run = 0; run < 100; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
+    int run = 0;
+    for (; run < 100; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
-    const QSet<int> descriptors = faults::openDescriptors();
-    const std::size_t heapAfterWarmUp = faults::heapInUse();
-    for (int run = 100; run < 1000; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
-    requireNothingLeftBehind(descriptors);
-    const std::size_t heapAtEnd = faults::heapInUse();
+    const QSet<int> descriptors = faults::jobDescriptors();
 
-    qInfo("heap in use after 100 compiles: %zu bytes, after 1000: %zu bytes", heapAfterWarmUp,
-          heapAtEnd);
-    // A leak of even 64 bytes a compile would show as 57600 bytes here.
-    QVERIFY2(heapAtEnd < heapAfterWarmUp + 900 * 64,
-             qPrintable(QStringLiteral("the heap grew by %1 bytes over 900 compiles")
-                            .arg(static_cast<qlonglong>(heapAtEnd - heapAfterWarmUp))));
+    // Qt starts the threads it paints with when it likes, each with heap of
+    // its own: a thousand compiles in which it started none are measured.
+    for (int window = 0;; ++window) {
+      QVERIFY2(window < 3, "Qt kept starting threads");
+      const int threads = faults::threadCount();
+      const std::size_t heapBefore = faults::heapInUse();
+      for (const int end = run + 1000; run < end; ++run) {
+        QVERIFY2(compileAs(run), qPrintable(result()));
+      }
+      requireNothingLeftBehind(descriptors);
+      if (faults::threadCount() != threads) continue;
+      const std::size_t heapAfter = faults::heapInUse();
+      qInfo("heap in use before compiles %d to %d: %zu bytes, after: %zu bytes", run - 1000,
+            run - 1, heapBefore, heapAfter);
+      // A leak of even 64 bytes a compile would show as 64000 bytes here.
+      QVERIFY2(heapAfter < heapBefore + 1000 * 64,
+               qPrintable(QStringLiteral("the heap grew by %1 bytes over 1000 compiles")
+                              .arg(static_cast<qlonglong>(heapAfter - heapBefore))));
+      break;
+    }
     QCOMPARE(editorText(), kSong);
   }
 
@@ -305,9 +314,9 @@ class CompileFaultsTest : public QObject {
     pressCompile();
 
     QCOMPARE(result(), QString());
-    QCOMPARE(faults::contentOf(received),
+    QCOMPARE(testing::readFile(received),
              "1\n" + source.toUtf8() + QByteArrayLiteral("\n") + folder.toUtf8());
-    QCOMPARE(faults::contentOf(source), kSong.toUtf8());
+    QCOMPARE(testing::readFile(source), kSong.toUtf8());
   }
 
   // The real toolchain, copied into a bundle whose path holds every
@@ -332,7 +341,7 @@ class CompileFaultsTest : public QObject {
 
     const QString nsf = folder + QLatin1Char('/') + name + QStringLiteral(".nsf");
     QVERIFY2(result().startsWith(name + QStringLiteral(".nsf: ")), qPrintable(result()));
-    QVERIFY(faults::contentOf(nsf).startsWith("NESM\x1a"));
+    QVERIFY(testing::readFile(nsf).startsWith("NESM\x1a"));
   }
 };
 

@@ -15,6 +15,7 @@
 
 #include "ChildRun.hpp"
 #include "Files.hpp"
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -67,23 +68,18 @@ class DocumentFaultsTest : public QObject {
     if (state::save_cnt != 0) ModalSeam::announce(ModalKind::Alert, 0);
     ModalSeam::announce(ModalKind::OpenPanel, 1, song);
     trigger("openCommand");
-    QCOMPARE(editor()->toPlainText().toUtf8(), contentOf(song));
+    QCOMPARE(editor()->toPlainText().toUtf8(), testing::readFile(song));
     editor()->moveCursor(QTextCursor::Start);
     editor()->insertPlainText(added);
     QVERIFY(state::save_cnt > 0);
     QVERIFY(ctrl_->mainWin.isDocumentEdited());
   }
 
-  static QByteArray contentOf(const QString& path) { return faults::contentOf(path); }
-
  private slots:
   void initTestCase() {
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
     QVERIFY(ctrl_);
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
     ModalSeam::scriptAnswers();
   }
 
@@ -209,7 +205,7 @@ class DocumentFaultsTest : public QObject {
     if (reason.isEmpty()) {
       const bool quits = command == Command::QuitThenSave;
       QCOMPARE(report, QStringLiteral("alerts=[] text kept, edited=0 running=%1").arg(!quits));
-      QCOMPARE(contentOf(written), text.toUtf8());
+      QCOMPARE(testing::readFile(written), text.toUtf8());
       QCOMPARE(modeOf(written), mode);
     } else {
       QCOMPARE(report,
@@ -217,7 +213,7 @@ class DocumentFaultsTest : public QObject {
                    .arg(QFileInfo(target).fileName(), reason));
       const QString onDisk =
           fault == Fault::FolderRemoved ? removedFolder + QStringLiteral("/song.mml") : written;
-      QCOMPARE(contentOf(onDisk), kOldContent);
+      QCOMPARE(testing::readFile(onDisk), kOldContent);
       QCOMPARE(modeOf(onDisk), mode);
       QVERIFY(!QFileInfo::exists(target) || target == song);
     }

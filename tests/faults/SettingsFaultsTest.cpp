@@ -15,6 +15,7 @@
 
 #include "ChildRun.hpp"
 #include "Files.hpp"
+#include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -58,11 +59,8 @@ class SettingsFaultsTest : public QObject {
     state::save_cnt = -1;
     platform::Application::resetTerminationForTesting();
     UserDefaults::resetStandardUserDefaultsForTesting();
-    interface_ = platform::loadMainInterface();
+    interface_ = platform::startMainInterface();
     ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
-    platform::Application::setMainWindow(interface_.mainWindow);
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
   }
 
   void stop() {
@@ -179,16 +177,16 @@ class SettingsFaultsTest : public QObject {
     QVERIFY(faults::setMode(settingsFolder_, 0755));
 
     const QString aside = settingsPath_ + QStringLiteral(".bad");
-    QCOMPARE(faults::contentOf(aside), keptAside ? stored : QByteArray("<missing>"));
+    QCOMPARE(testing::readFile(aside), keptAside ? stored : QByteArray("<missing>"));
     if (keptAside) QCOMPARE(faults::modeOf(aside), static_cast<mode_t>(mode));
     if (!reason.isEmpty()) {
       // The old file is whole, and nothing half-written lies beside it.
-      QCOMPARE(faults::contentOf(settingsPath_), stored);
+      QCOMPARE(testing::readFile(settingsPath_), stored);
       QCOMPARE(faults::namesIn(settingsFolder_), namesBefore);
       return;
     }
     // The next run opens the song the last one had open, with its configurations.
-    const QJsonObject written = QJsonDocument::fromJson(faults::contentOf(settingsPath_)).object();
+    const QJsonObject written = QJsonDocument::fromJson(testing::readFile(settingsPath_)).object();
     QCOMPARE(written.value(QStringLiteral("mainFilename")).toString(), song_);
     start();
     QCOMPARE(state::name_file, std::optional(song_));

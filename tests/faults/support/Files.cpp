@@ -24,12 +24,6 @@ void hand(const QString& path, mode_t mode) {
 
 }  // namespace
 
-QByteArray contentOf(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<missing>");
-  return file.readAll();
-}
-
 void makeFile(const QString& path, const QByteArray& bytes, mode_t mode) {
   QFile file(path);
   require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), path, "write");

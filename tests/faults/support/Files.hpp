@@ -9,8 +9,6 @@
 // The real files that a scenario sets up and then inspects.
 namespace tambrel::faults {
 
-// The file's bytes, or "<missing>" when it cannot be read.
-QByteArray contentOf(const QString& path);
 // Writes the file whole with these permission bits, owned by "nobody".
 void makeFile(const QString& path, const QByteArray& bytes, mode_t mode);
 // Makes a folder with these permission bits, owned by "nobody".

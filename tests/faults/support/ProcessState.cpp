@@ -13,13 +13,18 @@
 
 namespace tambrel::faults {
 
-QSet<int> openDescriptors() {
+QSet<int> jobDescriptors() {
   QSet<int> descriptors;
-  const QStringList names = QDir(QStringLiteral("/proc/self/fd"))
-                                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-  // The listing's own descriptor is closed again by now.
+  const QString folder = QStringLiteral("/proc/self/fd/");
+  const QStringList names =
+      QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& name : names) {
-    if (::fcntl(name.toInt(), F_GETFD) != -1) descriptors.insert(name.toInt());
+    // The listing's own descriptor is closed again by now.
+    if (::fcntl(name.toInt(), F_GETFD) == -1) continue;
+    const QString target = QFile::symLinkTarget(folder + name);
+    if (target.contains(QStringLiteral("pipe:")) || target.contains(QStringLiteral("[pidfd]"))) {
+      descriptors.insert(name.toInt());
+    }
   }
   return descriptors;
 }
@@ -46,6 +51,11 @@ QStringList childStates() {
     if (fields.size() > 1 && fields[1] == self) states << fields[0];
   }
   return states;
+}
+
+int threadCount() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 bool isRunning(pid_t pid) {

@@ -12,10 +12,14 @@
 // show that the program leaves no process, descriptor or memory behind.
 namespace tambrel::faults {
 
-// The descriptors open in this process.
-QSet<int> openDescriptors();
+// The descriptors open in this process of the kinds that a compile opens:
+// pipes and process descriptors. Qt's own (the wake-ups of the threads it
+// paints with, which come and go as it likes) are left out.
+QSet<int> jobDescriptors();
 // The state letter of each child process of this one ("Z" for a zombie).
 QStringList childStates();
+// The threads of this process.
+int threadCount();
 // Whether the process exists and has not ended (a zombie has ended).
 bool isRunning(pid_t pid);
 // The bytes that the heap holds for the program now.
