@@ -34,15 +34,48 @@ std::string followLinks(std::string path) {
 }
 
 // Writes bytes to stream and closes it, answering the first failure's reason.
-std::optional<QString> writeAndClose(std::FILE* stream, const QByteArray& bytes) {
+// The permission bits, when given, are set only once the bytes are written,
+// since a write clears the set-user-ID and set-group-ID bits.
+std::optional<QString> writeAndClose(std::FILE* stream, const QByteArray& bytes,
+                                     std::optional<mode_t> mode = std::nullopt) {
   int error = 0;
   const auto size = static_cast<std::size_t>(bytes.size());
   if (size > 0 && std::fwrite(bytes.constData(), 1, size, stream) != size) error = errno;
   if (error == 0 && std::fflush(stream) != 0) error = errno;
   if (error == 0 && ::fsync(::fileno(stream)) != 0) error = errno;
+  if (error == 0 && mode && ::fchmod(::fileno(stream), *mode) != 0) error = errno;
   if (std::fclose(stream) != 0 && error == 0) error = errno;
   if (error != 0) return reason(error);
   return std::nullopt;
+}
+
+// The whole content of the file, or none when it cannot be read.
+std::optional<QByteArray> contentOf(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return std::nullopt;
+  QByteArray content;
+  char chunk[4096];
+  for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+    content.append(chunk, static_cast<qsizetype>(count));
+  }
+  const bool whole = std::ferror(stream) == 0;
+  std::fclose(stream);
+  if (!whole) return std::nullopt;
+  return content;
+}
+
+// Writes the file where it is, for a folder that takes no new file. A write
+// that fails part-way would leave the file cut short, so its old content is
+// put back then.
+std::optional<QString> writeInPlace(const std::string& target, const QByteArray& bytes) {
+  const std::optional<QByteArray> old = contentOf(target);
+  std::FILE* stream = std::fopen(target.c_str(), "w");
+  if (stream == nullptr) return reason(errno);
+  const std::optional<QString> failure = writeAndClose(stream, bytes);
+  if (failure && old) {
+    if (std::FILE* restore = std::fopen(target.c_str(), "w")) writeAndClose(restore, *old);
+  }
+  return failure;
 }
 
 mode_t newFileMode() {
@@ -68,19 +101,14 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
   if (descriptor < 0) {
     if (errno != EACCES && errno != EPERM) return reason(errno);
     // The folder takes no new file, but the file itself may be writable.
-    std::FILE* stream = std::fopen(target.c_str(), "w");
-    if (stream == nullptr) return reason(errno);
-    return writeAndClose(stream, bytes);
+    return writeInPlace(target, bytes);
   }
   std::optional<QString> failure;
-  if (::fchmod(descriptor, exists ? existing.st_mode & 07777 : newFileMode()) != 0) {
-    failure = reason(errno);
-    ::close(descriptor);
-  } else if (std::FILE* stream = ::fdopen(descriptor, "w"); stream == nullptr) {
+  if (std::FILE* stream = ::fdopen(descriptor, "w"); stream == nullptr) {
     failure = reason(errno);
     ::close(descriptor);
   } else {
-    failure = writeAndClose(stream, bytes);
+    failure = writeAndClose(stream, bytes, exists ? existing.st_mode & 07777 : newFileMode());
   }
   if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = reason(errno);
   if (failure) ::unlink(temporary.c_str());

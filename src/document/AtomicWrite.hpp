@@ -10,7 +10,8 @@ namespace tambrel::document {
 // leaves the old content whole: the bytes go to a temporary file beside it,
 // which takes the old file's permission bits and is renamed over it once
 // complete. A symbolic link is written through to its target. Only where no
-// temporary file can be made beside it is the file written in place.
+// temporary file can be made beside it is the file written in place, and a
+// write that fails there puts the old content back.
 // Answers nothing on success, otherwise the system's reason.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 

@@ -105,9 +105,22 @@ std::optional<SettingsWriteFailure> UserDefaults::synchronize() {
   if (folderError)
     return SettingsWriteFailure{path_, QString::fromStdString(folderError.message())};
 
+  // A damaged file that may not be written (one that could not even be read)
+  // would stop every write for good, so it goes aside first.
+  if (damaged_ && QFileInfo::exists(path_) && !QFileInfo(path_).isWritable()) {
+    if (auto failure = keepDamagedFile()) return failure;
+    damaged_ = false;
+  }
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly)) return SettingsWriteFailure{path_, file.errorString()};
-  file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+  // QSaveFile would still commit a file that a full disk cut short: the write
+  // is checked whole before it may replace the old file.
+  const QByteArray content = QJsonDocument(values_).toJson(QJsonDocument::Indented);
+  if (file.write(content) != content.size() || !file.flush()) {
+    const int error = errno;
+    file.cancelWriting();
+    return SettingsWriteFailure{path_, QString::fromLocal8Bit(std::strerror(error))};
+  }
   // The damaged file goes aside only once the new one is complete, so that a
   // failed write leaves it where it was.
   if (damaged_) {

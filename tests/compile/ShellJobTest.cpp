@@ -165,9 +165,12 @@ class ShellJobTest : public QObject {
     const QString fifo = file(QStringLiteral("release"));
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     run(QStringLiteral("trap '' TERM; exec >&- 2>&-; read line < '") + fifo + '\'');
-    // The run is over while the job still lives on.
+    // The run is over while the job still lives on: running or already
+    // waiting at the fifo, whichever it has reached on a busy machine.
     QCOMPARE(platform::JobReaper::pendingCount(), 1);
-    QCOMPARE(testing::childStates(), QStringList{"S"});
+    const QStringList states = testing::childStates();
+    QCOMPARE(states.size(), 1);
+    QVERIFY2(states.front() == "S" || states.front() == "R", qPrintable(states.front()));
 
     QFile release(fifo);
     QVERIFY(release.open(QIODevice::WriteOnly));
