@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 
+#include "ChildRun.hpp"
 #include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -30,41 +31,6 @@ using testing::readFile;
 using testing::writeFile;
 
 QByteArray shiftJis(const char* bytes) { return QByteArray(bytes); }
-
-// Runs body in a child process, as an unprivileged user when this one is root
-// (so that permission bits count) and with a size limit on the files it
-// writes when one is given, and answers the line that body reports.
-QString inChild(bool unprivileged, rlim_t fileSizeLimit, const std::function<QString()>& body) {
-  int report[2];
-  if (::pipe(report) != 0) return QStringLiteral("no pipe");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    // Past the limit a write fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(2);
-    }
-    if (fileSizeLimit != RLIM_INFINITY) {
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-    }
-    const QByteArray line = body().toUtf8();
-    const bool written = ::write(report[1], line.constData(), line.size()) == line.size();
-    ::_exit(written ? 0 : 4);
-  }
-  ::close(report[1]);
-  QByteArray line;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) line.append(buffer, n);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return QStringLiteral("child failed with status %1").arg(status);
-  }
-  return QString::fromUtf8(line);
-}
 
 }  // namespace
 
@@ -279,8 +245,8 @@ class SourceFileTest : public QObject {
     startEdited(text);
     state::name_file = song;
 
-    const QString report =
-        inChild(true, setUp == QLatin1String("size limit") ? 4096 : RLIM_INFINITY, [&] {
+    const QString report = testing::reportFromChild(
+        {true, setUp == QLatin1String("size limit") ? 4096 : RLIM_INFINITY}, [&] {
           ModalSeam::announce(ModalKind::Alert, 1);
           const QString line = saveAndReport();
           return line + (editorText() == text ? "" : " text lost");
@@ -319,7 +285,7 @@ class SourceFileTest : public QObject {
     startEdited(QStringLiteral("new\n"));
     state::name_file = song;
 
-    const QString report = inChild(true, RLIM_INFINITY, [&] { return saveAndReport(); });
+    const QString report = testing::reportFromChild({}, [&] { return saveAndReport(); });
 
     QVERIFY(::chmod(folder.path().toUtf8().constData(), 0700) == 0);
     QCOMPARE(report, QStringLiteral("answer=1 count=0 edited=0 alerts=[]"));

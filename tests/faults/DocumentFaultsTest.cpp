@@ -23,9 +23,9 @@
 #include "platform/Nib.hpp"
 
 using namespace tambrel;
-using faults::ChildConditions;
 using platform::ModalKind;
 using platform::ModalSeam;
+using testing::ChildConditions;
 
 namespace {
 
@@ -174,7 +174,7 @@ class DocumentFaultsTest : public QObject {
 
     ChildConditions conditions;
     if (fileSizeLimit > 0) conditions.fileSizeLimit = static_cast<rlim_t>(fileSizeLimit);
-    const QString report = faults::reportFromChild(conditions, [&] {
+    const QString report = testing::reportFromChild(conditions, [&] {
       ModalSeam::clearHistory();
       const char* menuCommand = "saveCommand";
       if (command == Command::QuitThenSave) {

@@ -25,10 +25,10 @@
 #include "platform/UserDefaults.hpp"
 
 using namespace tambrel;
-using faults::ChildConditions;
 using platform::ModalKind;
 using platform::ModalSeam;
 using platform::UserDefaults;
+using testing::ChildConditions;
 
 namespace {
 
@@ -149,7 +149,7 @@ class SettingsFaultsTest : public QObject {
     ChildConditions conditions;
     // The new file is larger than this; the old one is not.
     if (fault == Fault::DiskFillsUp) conditions.fileSizeLimit = 64;
-    const QString report = faults::reportFromChild(conditions, [&] {
+    const QString report = testing::reportFromChild(conditions, [&] {
       start();
       const QString startedWith = state::name_file.value_or(QString());
       const QStringList started = userConfigNames();

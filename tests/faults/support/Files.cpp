@@ -18,7 +18,8 @@ void require(bool holds, const QString& path, const char* what) {
 
 void hand(const QString& path, mode_t mode) {
   const QByteArray name = QFile::encodeName(path);
-  require(::chown(name.constData(), kNobody, kNobody) == 0 || ::geteuid() != 0, path, "chown");
+  require(::chown(name.constData(), testing::kNobody, testing::kNobody) == 0 || ::geteuid() != 0,
+          path, "chown");
   require(::chmod(name.constData(), mode) == 0, path, "chmod");
 }
 

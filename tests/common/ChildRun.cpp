@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <csignal>
 
-namespace tambrel::faults {
+namespace tambrel::testing {
 
 QString reportFromChild(const ChildConditions& conditions, const std::function<QString()>& body) {
   int report[2];
@@ -45,4 +45,4 @@ QString reportFromChild(const ChildConditions& conditions, const std::function<Q
   return QString::fromUtf8(line);
 }
 
-}  // namespace tambrel::faults
+}  // namespace tambrel::testing

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace tambrel::faults {
+namespace tambrel::testing {
 
 // How the child that runs a scenario differs from the test process.
 struct ChildConditions {
@@ -23,4 +23,4 @@ inline constexpr unsigned kNobody = 65534;
 // all) and answers the line it reports, or what went wrong with the child.
 QString reportFromChild(const ChildConditions& conditions, const std::function<QString()>& body);
 
-}  // namespace tambrel::faults
+}  // namespace tambrel::testing
