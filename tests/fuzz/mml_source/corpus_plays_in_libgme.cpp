@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "song_options.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/dmc_sound_converter.hpp"
 #include "tambrel/testing/nsf_player.hpp"
@@ -23,16 +24,6 @@ constexpr double kSecondsPlayed = 8;
 std::string contentOf(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-// As for a song in examples/, with the seeds' own samples from samples/ here,
-// sound files converted in this process.
-tambrel::mml::CompileOptions songOptions() {
-  tambrel::mml::CompileOptions options;
-  options.sourceDirectory = TAMBREL_EXAMPLES_DIR;
-  options.includeDirectories = {TAMBREL_MML_SAMPLES_DIR};
-  options.soundConverter = tambrel::mml::dmcSoundConverter();
-  return options;
 }
 
 }  // namespace

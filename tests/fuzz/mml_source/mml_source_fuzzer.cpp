@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "song_options.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/dmc_sound_converter.hpp"
 
@@ -28,16 +29,6 @@ void requireDiagnostic(const tambrel::mml::Diagnostic& diagnostic,
           static_cast<std::size_t>(line) <= std::max<std::size_t>(source.lines.size(), 1));
   require(column >= 1);
   require(static_cast<std::size_t>(column) <= source.line(line).size() + 1);
-}
-
-// As for a song in examples/, with the seeds' own samples from samples/ here,
-// sound files converted in this process.
-tambrel::mml::CompileOptions songOptions() {
-  tambrel::mml::CompileOptions options;
-  options.sourceDirectory = TAMBREL_EXAMPLES_DIR;
-  options.includeDirectories = {TAMBREL_MML_SAMPLES_DIR};
-  options.soundConverter = tambrel::mml::dmcSoundConverter();
-  return options;
 }
 
 }  // namespace
