@@ -15,6 +15,7 @@
 
 #include "ChildRun.hpp"
 #include "Files.hpp"
+#include "ProgramRuns.hpp"
 #include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -50,23 +51,15 @@ class SettingsFaultsTest : public QObject {
   QString song_;
   const QString settingsPath_ = UserDefaults::settingsFilePath();
   const QString settingsFolder_ = QFileInfo(settingsPath_).absolutePath();
-  platform::LoadedInterface interface_;
+  testing::ProgramRuns runs_;
   TambrelCtrl* ctrl_ = nullptr;
 
   // A new run, as the process starts it: the store read afresh, a new interface.
-  void start() {
-    stop();
-    state::save_cnt = -1;
-    platform::Application::resetTerminationForTesting();
-    UserDefaults::resetStandardUserDefaultsForTesting();
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
-  }
+  void start() { ctrl_ = runs_.start(); }
 
   void stop() {
-    if (ctrl_) platform::NotificationCenter::defaultCenter().removeObserver(ctrl_);
+    runs_.stop();
     ctrl_ = nullptr;
-    interface_ = {};
   }
 
   QStringList userConfigNames() const {

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "ProgramRuns.hpp"
 #include "TestFiles.hpp"
 #include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -113,31 +114,21 @@ class StartUpShutDownTest : public QObject {
   QString song_;
   const QString settingsPath_ = UserDefaults::settingsFilePath();
   const QString settingsFolder_ = QFileInfo(settingsPath_).absolutePath();
-  platform::LoadedInterface interface_;
+  testing::ProgramRuns runs_;
   TambrelCtrl* ctrl_ = nullptr;
 
   // A new run up to the moment before awakeFromNib: the state as the process
   // starts, the store read afresh, a new interface.
-  void load() {
-    stop();
-    state::save_cnt = -1;
-    platform::Application::resetTerminationForTesting();
-    UserDefaults::resetStandardUserDefaultsForTesting();
-    interface_ = platform::loadMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
-    platform::Application::setMainWindow(interface_.mainWindow);
-  }
+  void load() { ctrl_ = runs_.load(); }
 
   void start() {
     load();
-    ctrl_->awakeFromNib();
-    interface_.mainWindow.makeKeyAndOrderFront();
+    runs_.awake();
   }
 
   void stop() {
-    if (ctrl_) platform::NotificationCenter::defaultCenter().removeObserver(ctrl_);
+    runs_.stop();
     ctrl_ = nullptr;
-    interface_ = {};
   }
 
   void end(Ending how) {

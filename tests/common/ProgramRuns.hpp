@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/SharedState.hpp"
+#include "app/TambrelCtrl.hpp"
+#include "platform/Application.hpp"
+#include "platform/Nib.hpp"
+#include "platform/NotificationCenter.hpp"
+#include "platform/UserDefaults.hpp"
+
+namespace tambrel::testing {
+
+// Runs of the program one after another in one test process, each begun as
+// the process begins one: the count at -1, no termination asked, the
+// settings store read afresh from its file, a new interface.
+class ProgramRuns {
+ public:
+  ProgramRuns() = default;
+  ProgramRuns(const ProgramRuns&) = delete;
+  ProgramRuns& operator=(const ProgramRuns&) = delete;
+  ~ProgramRuns() { stop(); }
+
+  // A new run up to the moment before awakeFromNib.
+  TambrelCtrl* load() {
+    begin();
+    interface_ = platform::loadMainInterface();
+    platform::Application::setMainWindow(interface_.mainWindow);
+    return controller();
+  }
+
+  // A new run started as the program starts it.
+  TambrelCtrl* start() {
+    begin();
+    interface_ = platform::startMainInterface();
+    return controller();
+  }
+
+  // The controller of the run, awoken by load's caller.
+  void awake() {
+    controller()->awakeFromNib();
+    interface_.mainWindow.makeKeyAndOrderFront();
+  }
+
+  // Ends the run's interface; its controller stops observing.
+  void stop() {
+    if (TambrelCtrl* ctrl = controller()) {
+      platform::NotificationCenter::defaultCenter().removeObserver(ctrl);
+    }
+    interface_ = {};
+  }
+
+ private:
+  void begin() {
+    stop();
+    state::save_cnt = -1;
+    platform::Application::resetTerminationForTesting();
+    platform::UserDefaults::resetStandardUserDefaultsForTesting();
+  }
+
+  TambrelCtrl* controller() const { return dynamic_cast<TambrelCtrl*>(interface_.owner.get()); }
+
+  platform::LoadedInterface interface_;
+};
+
+}  // namespace tambrel::testing
