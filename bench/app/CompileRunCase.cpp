@@ -5,7 +5,6 @@
 #include "ChildProcess.hpp"
 #include "Floors.hpp"
 #include "PairTiming.hpp"
-#include "SampleText.hpp"
 #include "ScriptFile.hpp"
 
 namespace tambrel::bench {
@@ -14,13 +13,8 @@ Figure measureCompileRun(const BenchContext& context, LoadedProgram& program) {
   const auto script = context.folder / "print-line.sh";
   const auto song = context.folder / "one-line.mml";
   writeScript(script, "echo \"compiled $1\"\n");
-  writeFile(song, mmlSong(2000));
-  const std::string command = shellWord(script) + " " + shellWord(song);
-
+  const std::string command = program.prepareCompile(script, song);
   TambrelCtrl& ctrl = program.ctrl();
-  program.useSourceFile(song);
-  program.useScript(script);
-  ctrl.editText.textStorage().setString(QString::fromStdString(mmlSong(2000)));
 
   Figure figure;
   figure.what = "Compile run of a script printing one line, `compileBtn` to its return";

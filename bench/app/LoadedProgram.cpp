@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "ChildProcess.hpp"
+#include "SampleText.hpp"
+#include "ScriptFile.hpp"
 #include "app/SharedState.hpp"
 
 namespace tambrel::bench {
@@ -23,6 +26,16 @@ void LoadedProgram::useScript(const std::filesystem::path& script) {
   ctrl_->createMainPop();
   ctrl_->mainPopup.selectItemAtIndex(ctrl_->mainPopup.numberOfItems() - 1);
   ctrl_->prefReloadCheck.setIntValue(0);
+}
+
+std::string LoadedProgram::prepareCompile(const std::filesystem::path& script,
+                                          const std::filesystem::path& song) {
+  const std::string text = mmlSong(2000);
+  writeFile(song, text);
+  useSourceFile(song);
+  useScript(script);
+  ctrl_->editText.textStorage().setString(QString::fromStdString(text));
+  return shellWord(script) + " " + shellWord(song);
 }
 
 }  // namespace tambrel::bench

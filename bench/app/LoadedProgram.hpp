@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
@@ -23,6 +24,11 @@ class LoadedProgram {
   // Chooses, in the main selector, a user configuration that runs script by
   // its absolute path without a second sh, and clears the reload checkbox.
   void useScript(const std::filesystem::path& script);
+  // Writes a small song to song, makes it the source file with the same text
+  // in the editor, and chooses script as useScript does. Answers the command
+  // line that runs script on song, for the floor.
+  std::string prepareCompile(const std::filesystem::path& script,
+                             const std::filesystem::path& song);
 
  private:
   platform::LoadedInterface interface_;

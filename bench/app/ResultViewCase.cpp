@@ -22,13 +22,8 @@ Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
   const auto song = context.folder / "small.mml";
   writeFile(outputFile, compileOutput(kOutputBytes));
   writeScript(script, "cat " + shellWord(outputFile) + "\n");
-  writeFile(song, mmlSong(2000));
-  const std::string command = shellWord(script) + " " + shellWord(song);
-
+  const std::string command = program.prepareCompile(script, song);
   TambrelCtrl& ctrl = program.ctrl();
-  program.useSourceFile(song);
-  program.useScript(script);
-  ctrl.editText.textStorage().setString(QString::fromStdString(mmlSong(2000)));
   platform::TextStorage result = ctrl.text.textStorage();
   std::unique_ptr<QPlainTextEdit> floorView = floorViewLike(*ctrl.text.widget());
 
