@@ -4,25 +4,25 @@
 #include <stdexcept>
 
 #include "ChildProcess.hpp"
+#include "ProgramInterface.hpp"
 #include "SampleText.hpp"
 #include "ScriptFile.hpp"
-#include "app/SharedState.hpp"
 
 namespace tambrel::bench {
 
-LoadedProgram::LoadedProgram() : interface_(platform::startMainInterface()) {
-  ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+LoadedProgram::LoadedProgram() : interface_(testing::startProgramInterface()) {
+  ctrl_ = testing::controllerOf(interface_);
   if (ctrl_ == nullptr) throw std::runtime_error("the interface has no controller");
   QCoreApplication::processEvents();
 }
 
 void LoadedProgram::useSourceFile(const std::filesystem::path& file) {
-  state::name_file = QString::fromStdString(file.string());
+  ctrl_->name_file = QString::fromStdString(file.string());
 }
 
 void LoadedProgram::useScript(const std::filesystem::path& script) {
   const QString path = QString::fromStdString(script.string());
-  state::configs->push_back(ConfigDict(path, path, QString(), 0, 1));
+  ctrl_->configs->push_back(ConfigDict(path, path, QString(), 0, 1));
   ctrl_->createMainPop();
   ctrl_->mainPopup.selectItemAtIndex(ctrl_->mainPopup.numberOfItems() - 1);
   ctrl_->prefReloadCheck.setIntValue(0);

@@ -64,8 +64,8 @@ void storeSourceFile(const std::filesystem::path& home, const std::filesystem::p
   platform::UserDefaults defaults(
       QString::fromStdString((home / ".config" / "Tambrel" / "settings.json").string()));
   defaults.setObject(QString::fromStdString(song.string()), settings_keys::mainFilename);
-  if (const auto failure = defaults.synchronize())
-    throw std::runtime_error("cannot store the settings: " + failure->reason.toStdString());
+  if (const auto written = defaults.synchronize(); !written)
+    throw std::runtime_error("cannot store the settings: " + written.error().reason.toStdString());
 }
 
 Figure measureStartUp(const BenchContext& context) {

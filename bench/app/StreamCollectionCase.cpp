@@ -15,12 +15,11 @@ constexpr qsizetype kBytesEach = qsizetype{kMebibytesEach} * 1024 * 1024;
 
 // What the compile run does with its job: start it, collect both streams to their ends.
 void collectBoth(const QString& command) {
-  platform::ShellJob::Launch launch =
+  Result<platform::ShellJob> job =
       platform::ShellJob::launch(command, QStringLiteral("PCM_INCLUDE"), QString());
-  if (!launch.job)
-    throw std::runtime_error("cannot start the job: " + launch.failureReason.toStdString());
-  const platform::CollectedStreams streams = launch.job->collectStreams();
-  launch.job->terminate();
+  if (!job) throw std::runtime_error("cannot start the job: " + job.error().reason);
+  const platform::CollectedStreams streams = job->collectStreams();
+  job->terminate();
   if (streams.output.size() != kBytesEach || streams.error.size() != kBytesEach)
     throw std::runtime_error("the job's streams came short");
 }

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 
 int main(int argc, char** argv) {

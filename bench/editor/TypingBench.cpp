@@ -12,8 +12,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "editor/EditorAids.hpp"
 #include "mmltext/MmlClassification.hpp"
-#include "platform/EditorAids.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ struct Editor {
     layout->addWidget(edit);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     if (aids) {
-      tambrel::platform::installEditorAids(
+      tambrel::editor::installEditorAids(
           tambrel::platform::TextView(edit), tambrel::platform::TextView(&results),
           tambrel::platform::Window(&window), tambrel::platform::TextField(field),
           [] { return QStringLiteral("song.mml"); });

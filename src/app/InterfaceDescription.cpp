@@ -1,18 +1,24 @@
 // The main interface description: the three windows (laid out in the .ui
 // forms beside this file), the menu, the controller with its outlets, and the
 // action wiring from every control and command to the controller.
+#include "app/InterfaceDescription.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
-#include "platform/Application.hpp"
-#include "platform/EditorAids.hpp"
+#include "editor/EditorAids.hpp"
 #include "platform/Nib.hpp"
 #include "platform/WindowDelegate.hpp"
 
-namespace tambrel::platform {
+namespace tambrel {
 namespace {
+
+using platform::KeyEquivalent;
+using platform::MenuDescription;
+using platform::Nib;
+using platform::StandardCommand;
+using platform::WindowDelegate;
 
 using Key = KeyEquivalent;
 using Standard = StandardCommand;
@@ -99,9 +105,12 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
 
 }  // namespace
 
-LoadedInterface loadMainInterface() {
-  LoadedInterface loaded;
-  loaded.nib = Nib::load(menus());
+platform::LoadedInterface loadMainInterface() {
+  platform::LoadedInterface loaded;
+  loaded.nib =
+      Nib::load({QStringLiteral(":/forms/MainWindow.ui"), QStringLiteral(":/forms/ResultWindow.ui"),
+                 QStringLiteral(":/forms/PreferencesPanel.ui")},
+                menus());
   auto ctrl = std::make_unique<TambrelCtrl>();
   if (ctrl->init() == nullptr) {
     std::fputs("tambrel: the controller could not be initialised\n", stderr);
@@ -109,12 +118,13 @@ LoadedInterface loadMainInterface() {
   }
   connectOutlets(*ctrl, *loaded.nib);
   connectActions(*ctrl, *loaded.nib);
-  installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
-                    [] { return state::name_file.value_or(QString()); });
+  TambrelCtrl* controller = ctrl.get();
+  editor::installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
+                            [controller] { return controller->name_file.value_or(QString()); });
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;
   loaded.owner = std::move(ctrl);
   return loaded;
 }
 
-}  // namespace tambrel::platform
+}  // namespace tambrel

@@ -1,8 +1,8 @@
 #include <QVariantList>
 
 #include "app/SettingsKeys.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "compile/ConfigLists.hpp"
 #include "platform/Panels.hpp"
 #include "platform/UserDefaults.hpp"
 
@@ -21,16 +21,15 @@ void reportUnsavedSettings(const platform::SettingsWriteFailure& failure) {
 
 void TambrelCtrl::windowWillClose(Sender) {
   platform::UserDefaults& defaults = platform::UserDefaults::standardUserDefaults();
-  if (state::name_file) {
+  if (name_file) {
     defaults.setObject(prefReloadCheck.intValue(), settings_keys::reloadFlag);
-    defaults.setObject(*state::name_file, settings_keys::mainFilename);
-    QVariantList records;
-    for (const ConfigDict& record : *state::configs) records.append(record.values());
-    defaults.setObject(records, settings_keys::prefConfigs);
-    if (const auto failure = defaults.synchronize()) reportUnsavedSettings(*failure);
+    defaults.setObject(*name_file, settings_keys::mainFilename);
+    defaults.setObject(storedConfigs(*configs), settings_keys::prefConfigs);
+    if (const auto written = defaults.synchronize(); !written)
+      reportUnsavedSettings(written.error());
   }
-  state::configs.reset();
-  state::base_configs.reset();
+  configs.reset();
+  base_configs.reset();
 }
 
 }  // namespace tambrel

@@ -2,8 +2,8 @@
 #include <optional>
 
 #include "app/SettingsKeys.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "compile/ConfigLists.hpp"
 #include "platform/NotificationCenter.hpp"
 #include "platform/UserDefaults.hpp"
 
@@ -38,12 +38,10 @@ void TambrelCtrl::awakeFromNib() {
   }
   const std::optional<QVariantList> storedConfigs =
       storedArray(defaults.objectForKey(settings_keys::prefConfigs));
-  state::save_cnt = 0;
+  save_cnt = 0;
   if (storedConfigs) {
-    // Only records can be configurations; anything else in the array is passed over.
-    for (const QVariant& stored : *storedConfigs) {
-      if (stored.typeId() == QMetaType::QVariantMap) state::configs->emplace_back(stored.toMap());
-    }
+    for (ConfigDict& record : configsFromStored(*storedConfigs))
+      configs->push_back(std::move(record));
   }
   platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
   center.addObserver(

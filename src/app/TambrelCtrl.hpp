@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "compile/ConfigDict.hpp"
+#include "document/SourceFile.hpp"
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
@@ -14,12 +17,14 @@ namespace tambrel {
 
 using platform::Sender;
 
-// The one controller: every operation of the program is reached through it.
-// Its operations live in the folder of the subsystem that owns them:
-// app/ (start-up, shut-down), document/ (the source file and its commands),
-// compile/ (configurations, the main selector, the compile run) and prefs/
-// (the configuration editor panel). The shared state is file-level, in
-// app/SharedState.hpp.
+// What shouldCloseWithSave and saveData answer.
+inline constexpr int kGoOn = 1;  // the text is saved or may be dropped: go on
+inline constexpr int kStop = 0;  // the user cancelled, or the save failed: stop
+
+// The one controller: every operation of the program is reached through it,
+// each a short piece of glue over the libraries below (document/, compile/,
+// editor/, platform/), in a file of this folder named after what it does.
+// It owns the state that its operations share for the whole run.
 class TambrelCtrl : public platform::NSObject {
  public:
   // The controller, initialised, or none when the root initialisation fails.
@@ -41,17 +46,31 @@ class TambrelCtrl : public platform::NSObject {
   platform::PopUpButton prefConfigPop;  // the panel selector
   platform::Checkbox prefReloadCheck;   // the reload checkbox
 
-  // Start-up and shut-down (app/).
+  // The state shared by the operations.
+  // The source path, or none until one is adopted; once set only replaced.
+  std::optional<QString> name_file;
+  // The modification count: 0 nothing counted since the last load or save,
+  // positive unsaved changes, negative not counting (before start-up, during
+  // a load). It starts at -1 here, not in init.
+  std::int32_t save_cnt = -1;
+  // The built-in configurations, from init until shut-down.
+  std::unique_ptr<const ConfigList> base_configs;
+  // The user's configurations, from init until shut-down.
+  std::unique_ptr<ConfigList> configs;
+  // The source file's transfers, which remember the text's encoding.
+  document::SourceFile source_file;
+
+  // Start-up and shut-down.
   void awakeFromNib() override;
   void windowWillClose(Sender notification);
 
-  // The source file (document/).
+  // The source file.
   void dispFilename(const std::optional<QString>& path);
   void readTextFromFile();
   // True when the text was written; a write that failed has been shown to the user.
   bool saveTextToFile();
 
-  // Modification tracking and the document commands (document/).
+  // Modification tracking and the document commands.
   void changeNotif(Sender notification);
   void undoNotif(Sender notification);
   int shouldCloseWithSave(bool ask);
@@ -64,14 +83,14 @@ class TambrelCtrl : public platform::NSObject {
   void DoRevertMenu(Sender sender);
   void openBtn(Sender sender);
 
-  // Configurations and the main selector (compile/).
+  // Configurations and the main selector.
   void createMainPop();
   std::optional<ConfigDict> getDictByPopup();
 
-  // The compile run (compile/).
+  // The compile run.
   void compileBtn(Sender sender);
 
-  // The configuration editor panel (prefs/).
+  // The configuration editor panel.
   void prefOpen(Sender sender);
   void prefCancel(Sender sender);
   void prefOK(Sender sender);

@@ -1,3 +1,6 @@
+#include "app/InterfaceDescription.hpp"
 #include "platform/Application.hpp"
 
-int main(int argc, char** argv) { return tambrel::platform::NSApplicationMain(argc, argv); }
+int main(int argc, char** argv) {
+  return tambrel::platform::NSApplicationMain(argc, argv, tambrel::loadMainInterface);
+}

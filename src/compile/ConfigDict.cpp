@@ -39,10 +39,10 @@ int ConfigDict::absFlag() const { return flagEntry(values_, kAbs); }
 
 ConfigList builtInConfigs() {
   return {
-      ConfigDict(QStringLiteral("ppmckc (Internal)"),
-                 QStringLiteral("/Contents/ppmck/songs/makensf.sh"), QString(), 1, 0),
-      ConfigDict(QStringLiteral("DMCconv (Internal)"),
-                 QStringLiteral("/Contents/dmcconv/dmcconv.sh"), QString(), 1, 0),
+      ConfigDict(kPpmckcConfigName, QStringLiteral("/Contents/ppmck/songs/makensf.sh"), QString(),
+                 kFlagOn, kFlagOff),
+      ConfigDict(kDmcconvConfigName, QStringLiteral("/Contents/dmcconv/dmcconv.sh"), QString(),
+                 kFlagOn, kFlagOff),
   };
 }
 

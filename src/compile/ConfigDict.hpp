@@ -32,7 +32,17 @@ class ConfigDict {
 
 using ConfigList = std::vector<ConfigDict>;
 
-// The two built-in configurations, in their fixed order.
+// The values of a record's two flags as the panel's checkboxes give them;
+// any value but kFlagOff reads as on.
+inline constexpr int kFlagOff = 0;
+inline constexpr int kFlagOn = 1;
+
+// The names of the two built-in configurations.
+inline const QString kPpmckcConfigName = QStringLiteral("ppmckc (Internal)");
+inline const QString kDmcconvConfigName = QStringLiteral("DMCconv (Internal)");
+
+// The two built-in configurations, in their fixed order: kPpmckcConfigName,
+// then kDmcconvConfigName.
 ConfigList builtInConfigs();
 
 }  // namespace tambrel

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace tambrel::document {
@@ -84,9 +85,7 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
-
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+std::optional<QString> writeReplacing(const QString& path, const QByteArray& bytes) {
   const std::string target = followLinks(path.toStdString());
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -113,6 +112,15 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
   if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = reason(errno);
   if (failure) ::unlink(temporary.c_str());
   return failure;
+}
+
+}  // namespace
+
+Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
+  if (std::optional<QString> failure = writeReplacing(path, bytes)) {
+    return failed(failure->toStdString());
+  }
+  return {};
 }
 
 }  // namespace tambrel::document

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+
+#include "tambrel/common/result.hpp"
 
 namespace tambrel::document {
 
@@ -12,7 +13,7 @@ namespace tambrel::document {
 // complete. A symbolic link is written through to its target. Only where no
 // temporary file can be made beside it is the file written in place, and a
 // write that fails there puts the old content back.
-// Answers nothing on success, otherwise the system's reason.
-std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Fails with the system's reason.
+Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace tambrel::document

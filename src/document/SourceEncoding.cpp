@@ -7,8 +7,6 @@
 
 namespace tambrel::document {
 
-SourceEncoding source_encoding = SourceEncoding::Utf8;
-
 namespace {
 
 // Windows' Shift JIS, the one that Japanese MML files are written in.

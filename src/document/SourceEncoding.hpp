@@ -28,8 +28,4 @@ DecodedText decodeSource(const QByteArray& bytes);
 // hold the text exactly.
 EncodedText encodeSource(const QString& text, SourceEncoding encoding);
 
-// The encoding of the text in the editor: that of the file it was loaded from
-// or last saved to, UTF-8 for new text.
-extern SourceEncoding source_encoding;
-
 }  // namespace tambrel::document

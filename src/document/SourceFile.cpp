@@ -1,16 +1,13 @@
-// The source path and the two transfers between the source file and the editor.
+#include "document/SourceFile.hpp"
+
 #include <QByteArray>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "app/SharedState.hpp"
-#include "app/TambrelCtrl.hpp"
 #include "document/AtomicWrite.hpp"
-#include "document/SourceEncoding.hpp"
-#include "platform/Panels.hpp"
-#include "platform/Paths.hpp"
 
-namespace tambrel {
+namespace tambrel::document {
 namespace {
 
 // Reads the rest of the stream in chunks of at most 255 bytes, each ending
@@ -29,51 +26,22 @@ QByteArray readChunks(std::FILE* stream) {
   return content;
 }
 
-void showSaveFailure(const QString& path, const QString& reason) {
-  const QString message =
-      QStringLiteral("Could not save \"%1\": %2").arg(platform::lastPathComponent(path), reason);
-  platform::Alert::alertWithMessageText(message, QStringLiteral("OK"), QString(), QString(), path)
-      .runModal();
-}
-
 }  // namespace
 
-void TambrelCtrl::dispFilename(const std::optional<QString>& path) {
-  if (!path) return;
-  state::name_file = *path;
-  file.setStringValue(platform::lastPathComponent(*path));
-  readTextFromFile();
-}
-
-void TambrelCtrl::readTextFromFile() {
-  if (!state::name_file) return;
-  std::FILE* stream = std::fopen(state::name_file->toUtf8().constData(), "r");
-  if (stream == nullptr) return;
-  state::save_cnt = -1;
-  mainWin.setDocumentEdited(false);
-  platform::TextStorage storage = editText.textStorage();
-  storage.setString(QString());
-  // Decoded whole, so that no character is cut between two chunks, and shown at once.
-  const document::DecodedText decoded = document::decodeSource(readChunks(stream));
-  document::source_encoding = decoded.encoding;
-  storage.appendString(decoded.text);
+Result<QString> SourceFile::read(const QString& path) {
+  std::FILE* stream = std::fopen(path.toUtf8().constData(), "r");
+  if (stream == nullptr) return failed(std::strerror(errno));
+  DecodedText decoded = decodeSource(readChunks(stream));
   std::fclose(stream);
-  state::save_cnt = 0;
+  encoding_ = decoded.encoding;
+  return std::move(decoded.text);
 }
 
-bool TambrelCtrl::saveTextToFile() {
-  if (!state::name_file) return false;
-  const QString path = *state::name_file;
-  const document::EncodedText encoded =
-      document::encodeSource(editText.textStorage().string(), document::source_encoding);
-  if (const std::optional<QString> failure = document::writeFileAtomically(path, encoded.bytes)) {
-    showSaveFailure(path, *failure);
-    return false;
-  }
-  document::source_encoding = encoded.encoding;
-  mainWin.setDocumentEdited(false);
-  state::save_cnt = 0;
-  return true;
+Result<void> SourceFile::write(const QString& path, const QString& text) {
+  const EncodedText encoded = encodeSource(text, encoding_);
+  Result<void> written = writeFileAtomically(path, encoded.bytes);
+  if (written) encoding_ = encoded.encoding;
+  return written;
 }
 
-}  // namespace tambrel
+}  // namespace tambrel::document

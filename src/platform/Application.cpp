@@ -13,6 +13,11 @@ Window mainWindow;
 
 }  // namespace
 
+LoadedInterface::LoadedInterface() = default;
+LoadedInterface::LoadedInterface(LoadedInterface&&) noexcept = default;
+LoadedInterface& LoadedInterface::operator=(LoadedInterface&&) noexcept = default;
+LoadedInterface::~LoadedInterface() = default;
+
 void Application::terminate(Sender) {
   if (terminating) return;
   terminating = true;
@@ -33,7 +38,7 @@ void Application::setMainWindow(Window window) { mainWindow = window; }
 
 void Application::resetTerminationForTesting() { terminating = false; }
 
-LoadedInterface startMainInterface() {
+LoadedInterface startMainInterface(const InterfaceLoader& loadMainInterface) {
   LoadedInterface interface = loadMainInterface();
   Application::setMainWindow(interface.mainWindow);
   interface.owner->awakeFromNib();
@@ -41,7 +46,7 @@ LoadedInterface startMainInterface() {
   return interface;
 }
 
-int NSApplicationMain(int argc, char** argv) {
+int NSApplicationMain(int argc, char** argv, const InterfaceLoader& loadMainInterface) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Tambrel");
   QApplication::setOrganizationName("Tambrel");
@@ -50,7 +55,7 @@ int NSApplicationMain(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tambrel"));
   QApplication::setQuitOnLastWindowClosed(false);
 
-  const LoadedInterface interface = startMainInterface();
+  const LoadedInterface interface = startMainInterface(loadMainInterface);
   return QApplication::exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/NSObject.hpp"
@@ -11,23 +12,29 @@ class Nib;
 
 // What loading the main interface description leaves alive for the whole run.
 struct LoadedInterface {
+  LoadedInterface();
+  LoadedInterface(LoadedInterface&&) noexcept;
+  LoadedInterface& operator=(LoadedInterface&&) noexcept;
+  ~LoadedInterface();
+
   std::unique_ptr<Nib> nib;         // the windows, controls and menu
   std::unique_ptr<NSObject> owner;  // the object that receives awakeFromNib
   Window mainWindow;                // closed when the application terminates
 };
 
-// The application's own interface description; defined by the application.
-LoadedInterface loadMainInterface();
+// Loads the application's main interface description: given by the
+// application, so that this layer knows nothing of what it holds.
+using InterfaceLoader = std::function<LoadedInterface()>;
 
 // Loads the main interface description, makes its main window the one that
 // terminate closes, sends awakeFromNib and shows the main window: all that
 // NSApplicationMain does before it runs the event loop.
-LoadedInterface startMainInterface();
+LoadedInterface startMainInterface(const InterfaceLoader& loadMainInterface);
 
 // Creates the application, loads the main interface description, sends
 // awakeFromNib and runs the event loop until the application terminates.
 // Answers the process's exit status.
-int NSApplicationMain(int argc, char** argv);
+int NSApplicationMain(int argc, char** argv, const InterfaceLoader& loadMainInterface);
 
 class Application {
  public:

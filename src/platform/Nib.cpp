@@ -4,18 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUiLoader>
 #include <cstdio>
 #include <cstdlib>
-
-#include "ui_MainWindow.h"
-#include "ui_PreferencesPanel.h"
-#include "ui_ResultWindow.h"
 
 namespace tambrel::platform {
 namespace {
@@ -112,17 +110,32 @@ void sendToFocusedText(StandardCommand command) {
   std::abort();
 }
 
+// A window made from a form the application's resources hold.
+std::unique_ptr<QWidget> windowFromForm(QUiLoader& loader, const QString& form) {
+  QFile file(form);
+  if (!file.open(QIODevice::ReadOnly)) missing("form", form);
+  std::unique_ptr<QWidget> window(loader.load(&file));
+  if (!window) missing("window in the form", form);
+  return window;
+}
+
 }  // namespace
 
 struct Nib::Windows {
-  QMainWindow main;
-  QWidget result;
-  QWidget preferences;
-  Ui::MainWindow mainForm;
-  Ui::ResultWindow resultForm;
-  Ui::PreferencesPanel preferencesForm;
+  std::vector<std::unique_ptr<QWidget>> windows;
+  QMainWindow* main = nullptr;
 
-  std::vector<QWidget*> all() { return {&main, &result, &preferences}; }
+  // Later windows may refer to earlier ones (the result view's links to the
+  // editor), so they go first.
+  ~Windows() {
+    while (!windows.empty()) windows.pop_back();
+  }
+
+  std::vector<QWidget*> all() {
+    std::vector<QWidget*> result;
+    for (const auto& window : windows) result.push_back(window.get());
+    return result;
+  }
 
   template <typename T>
   T* find(const QString& name) {
@@ -140,14 +153,17 @@ Nib::Nib(std::unique_ptr<Windows> windows) : windows_(std::move(windows)) {}
 
 Nib::~Nib() = default;
 
-std::unique_ptr<Nib> Nib::load(const std::vector<MenuDescription>& menus) {
+std::unique_ptr<Nib> Nib::load(const std::vector<QString>& forms,
+                               const std::vector<MenuDescription>& menus) {
   auto windows = std::make_unique<Windows>();
-  windows->mainForm.setupUi(&windows->main);
-  windows->resultForm.setupUi(&windows->result);
-  windows->preferencesForm.setupUi(&windows->preferences);
+  QUiLoader loader;
+  for (const QString& form : forms) windows->windows.push_back(windowFromForm(loader, form));
+  if (windows->windows.empty()) missing("form", QStringLiteral("for the main window"));
+  windows->main = qobject_cast<QMainWindow*>(windows->windows.front().get());
+  if (windows->main == nullptr) missing("main window in the form", forms.front());
 
   for (const MenuDescription& menuDescription : menus) {
-    QMenu* menu = windows->main.menuBar()->addMenu(menuDescription.title);
+    QMenu* menu = windows->main->menuBar()->addMenu(menuDescription.title);
     for (const MenuCommandDescription& command : menuDescription.commands) {
       if (command.title.isEmpty()) {
         menu->addSeparator();
@@ -205,7 +221,7 @@ void Nib::connectAction(const QString& name, std::function<void(Sender)> action)
     QObject::connect(box, &QComboBox::activated, [box, action] { action(box); });
     return;
   }
-  if (auto* command = windows_->main.menuBar()->findChild<QAction*>(name)) {
+  if (auto* command = windows_->main->menuBar()->findChild<QAction*>(name)) {
     QObject::connect(command, &QAction::triggered, [command, action] { action(command); });
     return;
   }

@@ -47,14 +47,16 @@ struct MenuDescription {
   std::vector<MenuCommandDescription> commands;
 };
 
-// The loaded interface: the main window (mainWindow), the result window
-// (resultWindow), the preferences panel (preferencesPanel) and the menu bar.
-// It owns them; everything it hands out is a non-owning handle. Each lookup
-// by name must find its object: a missing one is a broken interface
-// description and ends the program.
+// The loaded interface: its windows, each made from a Qt Designer form, and
+// the menu bar. It owns them; everything it hands out is a non-owning handle.
+// Each lookup by name must find its object: a missing one is a broken
+// interface description and ends the program.
 class Nib {
  public:
-  static std::unique_ptr<Nib> load(const std::vector<MenuDescription>& menus);
+  // Makes one window from each form (a resource path such as ":/forms/a.ui");
+  // the first is the main window, a QMainWindow form, which carries the menus.
+  static std::unique_ptr<Nib> load(const std::vector<QString>& forms,
+                                   const std::vector<MenuDescription>& menus);
   ~Nib();
   Nib(const Nib&) = delete;
   Nib& operator=(const Nib&) = delete;

@@ -4,11 +4,20 @@
 
 namespace tambrel::platform {
 
+// What a panel's runModal answers.
+inline constexpr int NSOKButton = 1;      // a file was chosen
+inline constexpr int NSCancelButton = 0;  // the panel was cancelled
+
+// What an alert's runModal answers: which button was pressed.
+inline constexpr int NSAlertDefaultReturn = 1;
+inline constexpr int NSAlertAlternateReturn = 0;
+inline constexpr int NSAlertOtherReturn = -1;
+
 // The standard panel to choose one existing file. Modal.
 class OpenPanel {
  public:
   static OpenPanel openPanel() { return OpenPanel(); }
-  // 1 when the user chose a file, 0 otherwise.
+  // NSOKButton when the user chose a file, NSCancelButton otherwise.
   int runModal();
   // The chosen file's full path.
   QString filename() const { return filename_; }
@@ -21,7 +30,8 @@ class OpenPanel {
 class SavePanel {
  public:
   static SavePanel savePanel() { return SavePanel(); }
-  // Opens on directory (the platform's choice when empty) proposing file; 1 when chosen.
+  // Opens on directory (the platform's choice when empty) proposing file;
+  // NSOKButton when a file was chosen, NSCancelButton otherwise.
   int runModalForDirectory(const QString& directory, const QString& file);
   QString filename() const { return filename_; }
 
@@ -35,7 +45,7 @@ class Alert {
   static Alert alertWithMessageText(const QString& message, const QString& defaultButton,
                                     const QString& alternateButton, const QString& otherButton,
                                     const QString& informativeText);
-  // 1 for the default button, 0 for the alternate, -1 for the other.
+  // NSAlertDefaultReturn, NSAlertAlternateReturn or NSAlertOtherReturn.
   int runModal();
 
  private:

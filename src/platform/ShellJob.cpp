@@ -93,7 +93,7 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+std::string reason(int error) { return std::strerror(error); }
 
 // Appends what one read brings; answers false once the stream has ended.
 bool readInto(int fd, QByteArray& buffer) {
@@ -109,18 +109,18 @@ bool readInto(int fd, QByteArray& buffer) {
 
 }  // namespace
 
-ShellJob::Launch ShellJob::launch(const QString& commandText, const QString& variableName,
+Result<ShellJob> ShellJob::launch(const QString& commandText, const QString& variableName,
                                   const QString& variableValue) {
   JobReaper::sweep();
   Pipe output;
   Pipe error;
-  if (!output.open() || !error.open()) return {std::nullopt, reason(errno)};
+  if (!output.open() || !error.open()) return failed(reason(errno));
 
   SpawnActions actions;
   SpawnAttributes attributes;
   if (int failure = actions.prepare(output.writeEnd, error.writeEnd))
-    return {std::nullopt, reason(failure)};
-  if (int failure = attributes.prepare()) return {std::nullopt, reason(failure)};
+    return failed(reason(failure));
+  if (int failure = attributes.prepare()) return failed(reason(failure));
 
   QByteArray command = commandText.toUtf8();
   QByteArray variable = (variableName + QLatin1Char('=') + variableValue).toUtf8();
@@ -131,10 +131,10 @@ ShellJob::Launch ShellJob::launch(const QString& commandText, const QString& var
   pid_t pid = -1;
   if (int failure = posix_spawn(&pid, kShell, actions.get(), attributes.get(), arguments.data(),
                                 environment.data())) {
-    return {std::nullopt, reason(failure)};
+    return failed(reason(failure));
   }
   // The job holds the write ends now; ours must go, or the streams never end.
-  return {ShellJob(pid, output.releaseReadEnd(), error.releaseReadEnd()), QString()};
+  return ShellJob(pid, output.releaseReadEnd(), error.releaseReadEnd());
 }
 
 ShellJob::ShellJob(ShellJob&& other) noexcept

@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+
+#include "tambrel/common/result.hpp"
 
 namespace tambrel::platform {
 
@@ -22,9 +23,8 @@ class ShellJob {
  public:
   // Starts the job and returns at once: the running job, or the system's
   // reason why the shell could not be started.
-  struct Launch;
-  static Launch launch(const QString& commandText, const QString& variableName,
-                       const QString& variableValue);
+  static Result<ShellJob> launch(const QString& commandText, const QString& variableName,
+                                 const QString& variableValue);
 
   ShellJob(ShellJob&& other) noexcept;
   ShellJob& operator=(ShellJob&&) = delete;
@@ -49,11 +49,6 @@ class ShellJob {
   pid_t pid_;
   int outputFd_;
   int errorFd_;
-};
-
-struct ShellJob::Launch {
-  std::optional<ShellJob> job;
-  QString failureReason;  // strerror text, when no job started
 };
 
 }  // namespace tambrel::platform

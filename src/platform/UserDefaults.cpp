@@ -99,49 +99,50 @@ void UserDefaults::setObject(const QVariant& value, const QString& key) {
   values_.insert(key, QJsonValue::fromVariant(value));
 }
 
-std::optional<SettingsWriteFailure> UserDefaults::synchronize() {
+Result<void, SettingsWriteFailure> UserDefaults::synchronize() {
   std::error_code folderError;
   std::filesystem::create_directories(QFileInfo(path_).absolutePath().toStdString(), folderError);
   if (folderError)
-    return SettingsWriteFailure{path_, QString::fromStdString(folderError.message())};
+    return Unexpected(SettingsWriteFailure{path_, QString::fromStdString(folderError.message())});
 
   // A damaged file that may not be written (one that could not even be read)
   // would stop every write for good, so it goes aside first.
   if (damaged_ && QFileInfo::exists(path_) && !QFileInfo(path_).isWritable()) {
-    if (auto failure = keepDamagedFile()) return failure;
+    if (auto kept = keepDamagedFile(); !kept) return kept;
     damaged_ = false;
   }
   QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) return SettingsWriteFailure{path_, file.errorString()};
+  if (!file.open(QIODevice::WriteOnly))
+    return Unexpected(SettingsWriteFailure{path_, file.errorString()});
   // QSaveFile would still commit a file that a full disk cut short: the write
   // is checked whole before it may replace the old file.
   const QByteArray content = QJsonDocument(values_).toJson(QJsonDocument::Indented);
   if (file.write(content) != content.size() || !file.flush()) {
     const int error = errno;
     file.cancelWriting();
-    return SettingsWriteFailure{path_, QString::fromLocal8Bit(std::strerror(error))};
+    return Unexpected(SettingsWriteFailure{path_, QString::fromLocal8Bit(std::strerror(error))});
   }
   // The damaged file goes aside only once the new one is complete, so that a
   // failed write leaves it where it was.
   if (damaged_) {
-    if (auto failure = keepDamagedFile()) {
+    if (auto kept = keepDamagedFile(); !kept) {
       file.cancelWriting();
-      return failure;
+      return kept;
     }
   }
-  if (!file.commit()) return SettingsWriteFailure{path_, file.errorString()};
+  if (!file.commit()) return Unexpected(SettingsWriteFailure{path_, file.errorString()});
   damaged_ = false;
-  return std::nullopt;
+  return {};
 }
 
-std::optional<SettingsWriteFailure> UserDefaults::keepDamagedFile() {
+Result<void, SettingsWriteFailure> UserDefaults::keepDamagedFile() {
   const QString kept = path_ + ".bad";
   // rename replaces an older copy in one step.
   if (std::rename(QFile::encodeName(path_).constData(), QFile::encodeName(kept).constData()) == 0 ||
       errno == ENOENT) {
-    return std::nullopt;
+    return {};
   }
-  return SettingsWriteFailure{kept, QString::fromLocal8Bit(std::strerror(errno))};
+  return Unexpected(SettingsWriteFailure{kept, QString::fromLocal8Bit(std::strerror(errno))});
 }
 
 }  // namespace tambrel::platform

@@ -3,7 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
-#include <optional>
+
+#include "tambrel/common/result.hpp"
 
 namespace tambrel::platform {
 
@@ -38,11 +39,11 @@ class UserDefaults {
   // Keeps value under key until the next synchronize.
   void setObject(const QVariant& value, const QString& key);
   // Writes every key to the file at once, atomically, creating its folder when
-  // missing. Answers what failed, or none when the file holds every key.
-  std::optional<SettingsWriteFailure> synchronize();
+  // missing. Fails with the file and the system's reason.
+  Result<void, SettingsWriteFailure> synchronize();
 
  private:
-  std::optional<SettingsWriteFailure> keepDamagedFile();
+  Result<void, SettingsWriteFailure> keepDamagedFile();
 
   QString path_;
   QJsonObject values_;

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 
 using namespace tambrel;
@@ -26,25 +25,25 @@ class ControllerTest : public QObject {
  private slots:
   void initTestCase() {
     // Before any operation runs, the count is -1 and nothing else exists.
-    QCOMPARE(state::save_cnt, -1);
-    QVERIFY(!state::name_file);
-    QVERIFY(!state::base_configs);
-    QVERIFY(!state::configs);
+    QCOMPARE(ctrl_.save_cnt, -1);
+    QVERIFY(!ctrl_.name_file);
+    QVERIFY(!ctrl_.base_configs);
+    QVERIFY(!ctrl_.configs);
   }
 
   void initCreatesTheTwoListsAndLeavesTheCountAlone() {
     QCOMPARE(ctrl_.init(), &ctrl_);
-    QVERIFY(!state::name_file);
-    QCOMPARE(state::save_cnt, -1);
-    QVERIFY(state::configs && state::configs->empty());
-    QCOMPARE(state::base_configs->size(), std::size_t{2});
-    const ConfigDict& ppmck = (*state::base_configs)[0];
+    QVERIFY(!ctrl_.name_file);
+    QCOMPARE(ctrl_.save_cnt, -1);
+    QVERIFY(ctrl_.configs && ctrl_.configs->empty());
+    QCOMPARE(ctrl_.base_configs->size(), std::size_t{2});
+    const ConfigDict& ppmck = (*ctrl_.base_configs)[0];
     QCOMPARE(ppmck.configName(), QStringLiteral("ppmckc (Internal)"));
     QCOMPARE(ppmck.fileName(), QStringLiteral("/Contents/ppmck/songs/makensf.sh"));
     QCOMPARE(ppmck.pcmDir(), QString());
     QCOMPARE(ppmck.useSHFlag(), 1);
     QCOMPARE(ppmck.absFlag(), 0);
-    const ConfigDict& dmc = (*state::base_configs)[1];
+    const ConfigDict& dmc = (*ctrl_.base_configs)[1];
     QCOMPARE(dmc.configName(), QStringLiteral("DMCconv (Internal)"));
     QCOMPARE(dmc.fileName(), QStringLiteral("/Contents/dmcconv/dmcconv.sh"));
     QCOMPARE(dmc.useSHFlag(), 1);
@@ -61,8 +60,8 @@ class ControllerTest : public QObject {
   void theMainSelectorListsBuiltInsThenUserRecords() {
     QFETCH(QStringList, userNames);
     ctrl_.mainPopup = platform::PopUpButton(&mainSelector_);
-    state::configs->clear();
-    for (const QString& name : userNames) state::configs->push_back(userRecord(name));
+    ctrl_.configs->clear();
+    for (const QString& name : userNames) ctrl_.configs->push_back(userRecord(name));
 
     ctrl_.createMainPop();
 
@@ -76,7 +75,7 @@ class ControllerTest : public QObject {
     // Each item yields its own record, equal names or not.
     for (int i = 0; i < userNames.size(); ++i) {
       mainSelector_.setCurrentIndex(2 + i);
-      QCOMPARE(ctrl_.getDictByPopup(), std::optional((*state::configs)[i]));
+      QCOMPARE(ctrl_.getDictByPopup(), std::optional((*ctrl_.configs)[i]));
     }
   }
 
@@ -95,7 +94,7 @@ class ControllerTest : public QObject {
   void theSelectedTagPicksTheRecord() {
     QFETCH(int, tag);
     QFETCH(QString, expected);
-    state::configs->assign({userRecord("A"), userRecord("B"), userRecord("C")});
+    ctrl_.configs->assign({userRecord("A"), userRecord("B"), userRecord("C")});
     // An item per tag, one more than there are records, as after deletions
     // that the selector has not followed yet.
     mainSelector_.clear();

@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/SharedState.hpp"
+#include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
@@ -24,8 +24,8 @@ class InterfaceTest : public QObject {
 
  private slots:
   void initTestCase() {
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
     QVERIFY(ctrl_);
     QVERIFY(QTest::qWaitForWindowExposed(interface_.mainWindow.widget()));
   }

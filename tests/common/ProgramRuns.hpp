@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SharedState.hpp"
+#include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
@@ -10,7 +10,7 @@
 namespace tambrel::testing {
 
 // Runs of the program one after another in one test process, each begun as
-// the process begins one: the count at -1, no termination asked, the
+// the process begins one: a new controller, no termination asked, the
 // settings store read afresh from its file, a new interface.
 class ProgramRuns {
  public:
@@ -22,7 +22,7 @@ class ProgramRuns {
   // A new run up to the moment before awakeFromNib.
   TambrelCtrl* load() {
     begin();
-    interface_ = platform::loadMainInterface();
+    interface_ = loadMainInterface();
     platform::Application::setMainWindow(interface_.mainWindow);
     return controller();
   }
@@ -30,7 +30,7 @@ class ProgramRuns {
   // A new run started as the program starts it.
   TambrelCtrl* start() {
     begin();
-    interface_ = platform::startMainInterface();
+    interface_ = testing::startProgramInterface();
     return controller();
   }
 
@@ -51,12 +51,11 @@ class ProgramRuns {
  private:
   void begin() {
     stop();
-    state::save_cnt = -1;
     platform::Application::resetTerminationForTesting();
     platform::UserDefaults::resetStandardUserDefaultsForTesting();
   }
 
-  TambrelCtrl* controller() const { return dynamic_cast<TambrelCtrl*>(interface_.owner.get()); }
+  TambrelCtrl* controller() const { return testing::controllerOf(interface_); }
 
   platform::LoadedInterface interface_;
 };

@@ -17,7 +17,6 @@
 
 #include "ChildRun.hpp"
 #include "TestFiles.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/ModalSeam.hpp"
 
@@ -49,7 +48,7 @@ class SourceFileTest : public QObject {
   // A state that every case changes: a known text, a count of 3 and the mark set.
   void startEdited(const QString& text) {
     ctrl_.editText.textStorage().setString(text);
-    state::save_cnt = 3;
+    ctrl_.save_cnt = 3;
     ctrl_.mainWin.setDocumentEdited(true);
   }
 
@@ -62,7 +61,7 @@ class SourceFileTest : public QObject {
     for (const platform::ModalExchange& shown : ModalSeam::history()) alerts << shown.message;
     return QStringLiteral("answer=%1 count=%2 edited=%3 alerts=[%4]")
         .arg(answer)
-        .arg(state::save_cnt)
+        .arg(ctrl_.save_cnt)
         .arg(ctrl_.mainWin.isDocumentEdited())
         .arg(alerts.join(QLatin1Char('|')));
   }
@@ -81,7 +80,7 @@ class SourceFileTest : public QObject {
     ModalSeam::scriptAnswers();
   }
 
-  void init() { state::name_file.reset(); }
+  void init() { ctrl_.name_file.reset(); }
 
   void cleanup() { QVERIFY(ModalSeam::allAnswered()); }
 
@@ -128,13 +127,13 @@ class SourceFileTest : public QObject {
     ctrl_.dispFilename(song);
 
     QCOMPARE(editorText(), text);
-    QCOMPARE(state::save_cnt, 0);
+    QCOMPARE(ctrl_.save_cnt, 0);
     QVERIFY(!ctrl_.mainWin.isDocumentEdited());
     QCOMPARE(fileNameField_.text(), QStringLiteral("song.mml"));
-    QCOMPARE(state::name_file, std::optional(song));
+    QCOMPARE(ctrl_.name_file, std::optional(song));
 
     writeFile(song, "changed on disk");
-    state::save_cnt = 2;
+    ctrl_.save_cnt = 2;
     ctrl_.mainWin.setDocumentEdited(true);
     QCOMPARE(saveAndReport(), QStringLiteral("answer=1 count=0 edited=0 alerts=[]"));
     QCOMPARE(readFile(song), bytes);
@@ -168,7 +167,7 @@ class SourceFileTest : public QObject {
     if (loaded.isEmpty()) {
       QTest::keyClicks(&editor_, QStringLiteral("x"));  // anything, to be replaced
       ctrl_.DoNewMenu(nullptr);
-      state::name_file = song;
+      ctrl_.name_file = song;
     } else {
       writeFile(song, loaded);
       ctrl_.dispFilename(song);
@@ -191,10 +190,10 @@ class SourceFileTest : public QObject {
     QFETCH(QString, name);
     startEdited(QStringLiteral("kept"));
     ctrl_.dispFilename(path(name));
-    QCOMPARE(state::name_file, std::optional(path(name)));
+    QCOMPARE(ctrl_.name_file, std::optional(path(name)));
     QCOMPARE(fileNameField_.text(), QDir(name).dirName());
     QCOMPARE(editorText(), QStringLiteral("kept"));
-    QCOMPARE(state::save_cnt, 3);
+    QCOMPARE(ctrl_.save_cnt, 3);
     QVERIFY(ctrl_.mainWin.isDocumentEdited());
   }
 
@@ -202,7 +201,7 @@ class SourceFileTest : public QObject {
     fileNameField_.setText(QStringLiteral("shown"));
     startEdited(QStringLiteral("kept"));
     ctrl_.dispFilename(std::nullopt);
-    QVERIFY(!state::name_file);
+    QVERIFY(!ctrl_.name_file);
     QCOMPARE(fileNameField_.text(), QStringLiteral("shown"));
     QCOMPARE(editorText(), QStringLiteral("kept"));
   }
@@ -243,7 +242,7 @@ class SourceFileTest : public QObject {
     const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden);
     const QString text = QString(200000, QLatin1Char('c'));
     startEdited(text);
-    state::name_file = song;
+    ctrl_.name_file = song;
 
     const QString report = testing::reportFromChild(
         {true, setUp == QLatin1String("size limit") ? 4096 : RLIM_INFINITY}, [&] {
@@ -283,7 +282,7 @@ class SourceFileTest : public QObject {
     QVERIFY(::chmod(folder.path().toUtf8().constData(),
                     kind == QLatin1String("unwritable folder") ? 0555 : 0777) == 0);
     startEdited(QStringLiteral("new\n"));
-    state::name_file = song;
+    ctrl_.name_file = song;
 
     const QString report = testing::reportFromChild({}, [&] { return saveAndReport(); });
 
@@ -301,7 +300,7 @@ class SourceFileTest : public QObject {
   void aSaveWithNoSourcePathWritesNothing() {
     startEdited(QStringLiteral("x"));
     QVERIFY(!ctrl_.saveTextToFile());
-    QCOMPARE(state::save_cnt, 3);
+    QCOMPARE(ctrl_.save_cnt, 3);
   }
 };
 

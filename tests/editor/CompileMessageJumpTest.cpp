@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "app/SharedState.hpp"
+#include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
@@ -28,8 +28,8 @@ class CompileMessageJumpTest : public QObject {
   void initTestCase() {
     QVERIFY(folder_.isValid());
     platform::Bundle::setMainBundlePathForTesting(qEnvironmentVariable("TAMBREL_TEST_BUNDLE"));
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
     QVERIFY(ctrl_);
     QVERIFY(QTest::qWaitForWindowExposed(interface_.mainWindow.widget()));
   }
@@ -65,7 +65,7 @@ class CompileMessageJumpTest : public QObject {
     QVERIFY(error.text().startsWith(path + u':'));
     const QString before = ctrl_->editText.textStorage().string();
     const int undoSteps = ctrl_->editText.widget()->document()->availableUndoSteps();
-    const std::int32_t count = state::save_cnt;
+    const std::int32_t count = ctrl_->save_cnt;
 
     const QRect line = results()->cursorRect(QTextCursor(error));
     QTest::mouseClick(results()->viewport(), Qt::LeftButton, {}, line.center() + QPoint(4, 0));
@@ -75,7 +75,7 @@ class CompileMessageJumpTest : public QObject {
     QCOMPARE(before.mid(cursor.position(), offending.size()), offending);
     QCOMPARE(ctrl_->editText.textStorage().string(), before);
     QCOMPARE(ctrl_->editText.widget()->document()->availableUndoSteps(), undoSteps);
-    QCOMPARE(state::save_cnt, count);
+    QCOMPARE(ctrl_->save_cnt, count);
   }
 };
 

@@ -11,11 +11,11 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/SharedState.hpp"
+#include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "editor/LineNumberGutter.hpp"
+#include "editor/MmlHighlighter.hpp"
 #include "platform/Application.hpp"
-#include "platform/LineNumberGutter.hpp"
-#include "platform/MmlHighlighter.hpp"
 #include "platform/Nib.hpp"
 #include "platform/NotificationCenter.hpp"
 
@@ -60,7 +60,7 @@ class EditorAidsTest : public QObject {
 
   Untouched snapshot() const {
     return {ctrl_->editText.textStorage().string(), editor()->document()->availableUndoSteps(),
-            editor()->document()->isModified(), state::save_cnt};
+            editor()->document()->isModified(), ctrl_->save_cnt};
   }
 
   static void compare(const Untouched& before, const Untouched& after) {
@@ -90,8 +90,8 @@ class EditorAidsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
     QVERIFY(ctrl_);
     QVERIFY(QTest::qWaitForWindowExposed(interface_.mainWindow.widget()));
     for (const QString& name : {platform::NSUndoManagerWillCloseUndoGroupNotification,
@@ -99,9 +99,9 @@ class EditorAidsTest : public QObject {
       platform::NotificationCenter::defaultCenter().addObserver(
           this, [this](const platform::Notification&) { ++notifications_; }, name);
     }
-    state::name_file = folder_.filePath(QStringLiteral("song.mml"));
+    ctrl_->name_file = folder_.filePath(QStringLiteral("song.mml"));
     // Counting, as after start-up.
-    state::save_cnt = 0;
+    ctrl_->save_cnt = 0;
   }
 
   void cleanupTestCase() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -111,7 +111,7 @@ class EditorAidsTest : public QObject {
     const QFontMetrics metrics(editor()->font());
     QCOMPARE(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'));
     QCOMPARE(metrics.horizontalAdvance(u'.'), metrics.horizontalAdvance(u'@'));
-    auto* gutter = ctrl_->mainWin.widget()->findChild<platform::LineNumberGutter*>();
+    auto* gutter = ctrl_->mainWin.widget()->findChild<editor::LineNumberGutter*>();
     QVERIFY(gutter);
     QVERIFY(gutter->isVisible());
     QVERIFY(gutter->width() > 0);
@@ -120,7 +120,7 @@ class EditorAidsTest : public QObject {
   }
 
   void theGutterWidensForLongerLineNumbers() {
-    auto* gutter = ctrl_->mainWin.widget()->findChild<platform::LineNumberGutter*>();
+    auto* gutter = ctrl_->mainWin.widget()->findChild<editor::LineNumberGutter*>();
     // n line breaks make n + 1 lines; room for three digits from the first.
     ctrl_->editText.textStorage().setString(QStringLiteral("A c\n").repeated(98));
     const int threeDigits = gutter->sizeHint().width();
@@ -157,12 +157,12 @@ class EditorAidsTest : public QObject {
     typeSong();
     // The count follows real edits, so that it could show a stray one.
     QVERIFY(notifications_ > 0);
-    QVERIFY(state::save_cnt > 0);
+    QVERIFY(ctrl_->save_cnt > 0);
     QSignalSpy undoSteps(editor()->document(), &QTextDocument::undoCommandAdded);
     QSignalSpy modification(editor()->document(), &QTextDocument::modificationChanged);
     notifications_ = 0;
     const Untouched before = snapshot();
-    auto* highlighter = editor()->document()->findChild<platform::MmlHighlighter*>();
+    auto* highlighter = editor()->document()->findChild<editor::MmlHighlighter*>();
     QVERIFY(highlighter);
     highlighter->rehighlight();
     // A change of the system's palette highlights everything again, in its colours.
@@ -179,9 +179,8 @@ class EditorAidsTest : public QObject {
     // The highlighting is there: a note, and the second line of a block comment.
     QTextDocument* document = editor()->document();
     const int note = static_cast<int>(song.indexOf(QStringLiteral("c d e")));
-    QCOMPARE(
-        shownFormatAt(document, note).foreground().color(),
-        platform::MmlHighlighter::formatFor(mmltext::MmlStyle::Note, dark).foreground().color());
+    QCOMPARE(shownFormatAt(document, note).foreground().color(),
+             editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Note, dark).foreground().color());
     const int commentEnd = static_cast<int>(song.indexOf(QStringLiteral("lines */")));
     QVERIFY(shownFormatAt(document, commentEnd).fontItalic());
     editor()->setPalette(QPalette());

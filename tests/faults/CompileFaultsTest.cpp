@@ -20,8 +20,8 @@
 
 #include "Files.hpp"
 #include "ProcessState.hpp"
+#include "ProgramInterface.hpp"
 #include "TestFiles.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/JobReaper.hpp"
@@ -72,7 +72,7 @@ class CompileFaultsTest : public QObject {
   }
 
   void chooseRecord(const ConfigDict& record) {
-    state::configs->assign({record});
+    ctrl_->configs->assign({record});
     ctrl_->createMainPop();
     ctrl_->mainPopup.selectItemAtIndex(2);
   }
@@ -86,7 +86,7 @@ class CompileFaultsTest : public QObject {
 
   // The source file, saved by the compile from the editor's text.
   void useSource(const QString& sourcePath) {
-    state::name_file = sourcePath;
+    ctrl_->name_file = sourcePath;
     ctrl_->editText.textStorage().setString(kSong);
   }
 
@@ -102,8 +102,8 @@ class CompileFaultsTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     QVERIFY(QDir().mkpath(path(QStringLiteral("scripts"))));
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
     QVERIFY(ctrl_);
   }
 
@@ -133,7 +133,7 @@ class CompileFaultsTest : public QObject {
     // The job's shell says what became of its script.
     QCOMPARE(result(), QStringLiteral("still workingKilled\ncompiling...\n"));
     QCOMPARE(editorText(), kSong);
-    QCOMPARE(testing::readFile(*state::name_file), kSong.toUtf8());
+    QCOMPARE(testing::readFile(*ctrl_->name_file), kSong.toUtf8());
     requireNothingLeftBehind(descriptors);
   }
 
@@ -330,7 +330,7 @@ class CompileFaultsTest : public QObject {
         QFile::encodeName(bundle + QStringLiteral("/Contents")).toStdString(),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
     platform::Bundle::setMainBundlePathForTesting(bundle);
-    state::configs->clear();
+    ctrl_->configs->clear();
     ctrl_->createMainPop();
     ctrl_->mainPopup.selectItemAtIndex(0);  // "ppmckc (Internal)"
     const QString folder = path(QStringLiteral("songs ") + name);

@@ -15,8 +15,8 @@
 
 #include "ChildRun.hpp"
 #include "Files.hpp"
+#include "ProgramInterface.hpp"
 #include "TestFiles.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/ModalSeam.hpp"
@@ -65,20 +65,20 @@ class DocumentFaultsTest : public QObject {
   // Opens the song as the user does, then adds text as a paste does.
   void openAndEdit(const QString& song, const QString& added) {
     // The last scenario's unsaved text is let go: "Close without Save".
-    if (state::save_cnt != 0) ModalSeam::announce(ModalKind::Alert, 0);
+    if (ctrl_->save_cnt != 0) ModalSeam::announce(ModalKind::Alert, 0);
     ModalSeam::announce(ModalKind::OpenPanel, 1, song);
     trigger("openCommand");
     QCOMPARE(editor()->toPlainText().toUtf8(), testing::readFile(song));
     editor()->moveCursor(QTextCursor::Start);
     editor()->insertPlainText(added);
-    QVERIFY(state::save_cnt > 0);
+    QVERIFY(ctrl_->save_cnt > 0);
     QVERIFY(ctrl_->mainWin.isDocumentEdited());
   }
 
  private slots:
   void initTestCase() {
-    interface_ = platform::startMainInterface();
-    ctrl_ = dynamic_cast<TambrelCtrl*>(interface_.owner.get());
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
     QVERIFY(ctrl_);
     ModalSeam::scriptAnswers();
   }

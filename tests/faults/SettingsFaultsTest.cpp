@@ -17,7 +17,6 @@
 #include "Files.hpp"
 #include "ProgramRuns.hpp"
 #include "TestFiles.hpp"
-#include "app/SharedState.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/ModalSeam.hpp"
@@ -64,7 +63,7 @@ class SettingsFaultsTest : public QObject {
 
   QStringList userConfigNames() const {
     QStringList names;
-    for (const ConfigDict& record : *state::configs) names << record.configName();
+    for (const ConfigDict& record : *ctrl_->configs) names << record.configName();
     return names;
   }
 
@@ -144,7 +143,7 @@ class SettingsFaultsTest : public QObject {
     if (fault == Fault::DiskFillsUp) conditions.fileSizeLimit = 64;
     const QString report = testing::reportFromChild(conditions, [&] {
       start();
-      const QString startedWith = state::name_file.value_or(QString());
+      const QString startedWith = ctrl_->name_file.value_or(QString());
       const QStringList started = userConfigNames();
       ModalSeam::announce(ModalKind::OpenPanel, 1, song_);
       ctrl_->mainWin.widget()->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
@@ -157,7 +156,7 @@ class SettingsFaultsTest : public QObject {
       }
       return QStringLiteral("started with [%1] configs=[%2] alerts=[%3] ended=%4")
           .arg(startedWith, started.join(QLatin1Char(',')), alerts.join(QLatin1Char('|')))
-          .arg(platform::Application::isTerminating() && !state::configs);
+          .arg(platform::Application::isTerminating() && !ctrl_->configs);
     });
 
     const QString alert =
@@ -182,7 +181,7 @@ class SettingsFaultsTest : public QObject {
     const QJsonObject written = QJsonDocument::fromJson(testing::readFile(settingsPath_)).object();
     QCOMPARE(written.value(QStringLiteral("mainFilename")).toString(), song_);
     start();
-    QCOMPARE(state::name_file, std::optional(song_));
+    QCOMPARE(ctrl_->name_file, std::optional(song_));
     QCOMPARE(userConfigNames(), configs);
   }
 };

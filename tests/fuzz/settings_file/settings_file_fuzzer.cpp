@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t index = 0; index < std::size(kKeys); ++index) {
     values[index] = store.objectForKey(kKeys[index]);
   }
-  require(!store.synchronize().has_value());
+  require(store.synchronize().has_value());
 
   const bool damaged = QFile::exists(kept);
   // Either the file was read as it is or it is kept as it was.

@@ -1,0 +1,43 @@
+// The document commands: New, Open, Save, Save As, Revert, the quit command
+// and closing the main window.
+#include "app/TambrelCtrl.hpp"
+#include "platform/Application.hpp"
+#include "platform/Panels.hpp"
+#include "platform/Paths.hpp"
+
+namespace tambrel {
+
+bool TambrelCtrl::windowShouldClose(Sender) {
+  if (shouldCloseWithSave(false) == kStop) return false;
+  // Ending the application closes this window without asking again.
+  platform::Application::terminate(this);
+  return true;
+}
+
+void TambrelCtrl::appShouldTerminate(Sender sender) { windowShouldClose(sender); }
+
+void TambrelCtrl::DoNewMenu(Sender) {
+  if (shouldCloseWithSave(false) == kStop) return;
+  dispFilename(platform::stringByAppendingPathComponent(platform::NSHomeDirectory(),
+                                                        document::defaultFileName));
+  editText.textStorage().setString(QString());
+  source_file.startNewText();
+}
+
+void TambrelCtrl::DoSaveMenu(Sender) { saveData(false); }
+
+void TambrelCtrl::DoSaveAsMenu(Sender) { saveData(true); }
+
+void TambrelCtrl::DoRevertMenu(Sender) {
+  if (shouldCloseWithSave(false) == kStop) return;
+  readTextFromFile();
+}
+
+void TambrelCtrl::openBtn(Sender) {
+  if (shouldCloseWithSave(false) == kStop) return;
+  platform::OpenPanel panel = platform::OpenPanel::openPanel();
+  if (panel.runModal() != platform::NSOKButton) return;
+  dispFilename(panel.filename());
+}
+
+}  // namespace tambrel

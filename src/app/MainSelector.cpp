@@ -1,0 +1,15 @@
+// The main selector, over the built-in and the user configurations.
+#include "app/TambrelCtrl.hpp"
+#include "compile/ConfigLists.hpp"
+
+namespace tambrel {
+
+void TambrelCtrl::createMainPop() {
+  mainPopup.setMenu(configMenu({base_configs.get(), configs.get()}));
+}
+
+std::optional<ConfigDict> TambrelCtrl::getDictByPopup() {
+  return recordAtTag(mainPopup.selectedTag(), {base_configs.get(), configs.get()});
+}
+
+}  // namespace tambrel

@@ -1,0 +1,82 @@
+// The configuration editor panel's actions.
+#include "app/TambrelCtrl.hpp"
+#include "compile/ConfigLists.hpp"
+#include "platform/Panels.hpp"
+#include "platform/Paths.hpp"
+
+namespace tambrel {
+namespace {
+
+// The selected position when it names a record. While the list is empty the
+// disabled selector's blank item is selected and names none.
+std::optional<std::size_t> selectedRecord(const platform::PopUpButton& selector,
+                                          const ConfigList& list) {
+  const int index = selector.indexOfSelectedItem();
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+void selectLastItem(platform::PopUpButton& selector) {
+  if (const std::optional<platform::PopUpItem> last = selector.lastItem()) {
+    selector.selectItem(*last);
+  }
+}
+
+}  // namespace
+
+void TambrelCtrl::prefOpen(Sender) {
+  createPrefPop();
+  prefpanel.makeKeyAndOrderFront();
+}
+
+void TambrelCtrl::prefCancel(Sender) { prefpanel.orderOut(); }
+
+void TambrelCtrl::prefOK(Sender) {
+  prefpanel.orderOut();
+  createMainPop();
+}
+
+void TambrelCtrl::prefAdd(Sender) {
+  configs->push_back(prefMakeDictFromValues());
+  createPrefPop();
+  selectLastItem(prefConfigPop);
+}
+
+void TambrelCtrl::prefEdit(Sender) {
+  const std::optional<std::size_t> position = selectedRecord(prefConfigPop, *configs);
+  if (!position) return;
+  (*configs)[*position] = prefMakeDictFromValues();
+  createPrefPop();
+  prefConfigPop.selectItemAtIndex(static_cast<int>(*position));
+}
+
+void TambrelCtrl::prefDelete(Sender) {
+  const std::optional<std::size_t> position = selectedRecord(prefConfigPop, *configs);
+  if (!position) return;
+  configs->erase(configs->begin() + static_cast<std::ptrdiff_t>(*position));
+  createPrefPop();
+  selectLastItem(prefConfigPop);
+  prefPopup(this);
+}
+
+void TambrelCtrl::prefPopup(Sender) {
+  const std::optional<platform::PopUpItem> item = prefConfigPop.selectedItem();
+  if (!item) return;
+  if (const std::optional<ConfigDict> record = recordAtTag(item->tag, {configs.get()})) {
+    prefSetValuesToDisp(*record);
+  }
+}
+
+void TambrelCtrl::prefFilePanel(Sender) {
+  platform::OpenPanel panel = platform::OpenPanel::openPanel();
+  if (panel.runModal() != platform::NSOKButton) return;
+  prefFileName.setStringValue(panel.filename());
+}
+
+void TambrelCtrl::prefPCMPanel(Sender) {
+  platform::OpenPanel panel = platform::OpenPanel::openPanel();
+  if (panel.runModal() != platform::NSOKButton) return;
+  prefPCMdir.setStringValue(platform::stringByDeletingLastPathComponent(panel.filename()));
+}
+
+}  // namespace tambrel

@@ -1,0 +1,37 @@
+// The save prompt that guards every operation dropping the editor's text, and
+// the save it may lead to.
+#include "app/TambrelCtrl.hpp"
+#include "platform/Panels.hpp"
+#include "platform/Paths.hpp"
+
+namespace tambrel {
+
+int TambrelCtrl::shouldCloseWithSave(bool ask) {
+  if (save_cnt == 0) return kGoOn;
+  const int choice = platform::Alert::alertWithMessageText(
+                         QStringLiteral("Do you want to close without save?"),
+                         QStringLiteral("Save"), QStringLiteral("Close without Save"),
+                         QStringLiteral("Cancel"), QStringLiteral("you might be lost data!!"))
+                         .runModal();
+  if (choice == platform::NSAlertOtherReturn) return kStop;
+  if (choice == platform::NSAlertAlternateReturn) return kGoOn;
+  return saveData(ask) != kStop ? kGoOn : kStop;
+}
+
+int TambrelCtrl::saveData(bool ask) {
+  if (!name_file) name_file = document::defaultFileName;
+  if (ask) {
+    platform::SavePanel panel = platform::SavePanel::savePanel();
+    if (panel.runModalForDirectory(platform::stringByDeletingLastPathComponent(*name_file),
+                                   platform::lastPathComponent(*name_file)) !=
+        platform::NSOKButton) {
+      return kStop;
+    }
+    name_file = panel.filename();
+    file.setStringValue(platform::lastPathComponent(panel.filename()));
+  }
+  // A save that failed must stop whatever asked for it, or the text is lost.
+  return saveTextToFile() ? kGoOn : kStop;
+}
+
+}  // namespace tambrel

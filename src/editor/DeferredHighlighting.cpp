@@ -1,0 +1,105 @@
+#include "editor/DeferredHighlighting.hpp"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace tambrel::editor {
+namespace {
+
+// Typing and pasting stay below this; a load or an output of any size goes above.
+constexpr int kAtOnceCharacters = 16 * 1024;
+// More lines than the tallest window shows.
+constexpr int kAtOnceLines = 400;
+constexpr int kSliceLines = 256;
+// Short enough that typing meanwhile does not lag.
+constexpr qint64 kSliceNanoseconds = 8'000'000;
+
+// The end of the line that lies lines past the one holding position.
+int endOfLineAfter(QTextDocument* document, int position, int lines) {
+  QTextBlock block = document->findBlock(position);
+  for (int line = 0; line < lines && block.next().isValid(); ++line) block = block.next();
+  return block.position() + block.length() - 1;
+}
+
+}  // namespace
+
+DeferredHighlighting::DeferredHighlighting(QSyntaxHighlighter* highlighter, QPlainTextEdit* view,
+                                           Rest rest)
+    : QObject(highlighter), highlighter_(highlighter), view_(view), rest_(rest) {
+  QTextDocument* document = view->document();
+  // The highlighter hears the document's changes through this private slot of
+  // Qt's; where a Qt connects it otherwise, it keeps formatting everything at
+  // once, as before.
+  if (!disconnect(document, SIGNAL(contentsChange(int, int, int)), highlighter,
+                  SLOT(_q_reformatBlocks(int, int, int)))) {
+    return;
+  }
+  connect(document, &QTextDocument::contentsChange, this, &DeferredHighlighting::contentsChanged);
+  slices_.setInterval(0);
+  connect(&slices_, &QTimer::timeout, this, &DeferredHighlighting::formatSlice);
+  connect(view, &QPlainTextEdit::updateRequest, this, &DeferredHighlighting::formatShownLines);
+}
+
+void DeferredHighlighting::reformat(int from, int removed, int added) {
+  QMetaObject::invokeMethod(highlighter_, "_q_reformatBlocks", Qt::DirectConnection,
+                            Q_ARG(int, from), Q_ARG(int, removed), Q_ARG(int, added));
+}
+
+void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
+  if (added <= kAtOnceCharacters) {
+    reformat(from, removed, added);
+    return;
+  }
+  QTextDocument* document = view_->document();
+  const int atOnceEnd = endOfLineAfter(document, from, kAtOnceLines);
+  reformat(from, removed, atOnceEnd - from);
+  const int changeEnd = std::min(from + added, document->characterCount() - 1);
+  if (rest_ == Rest::WhenShown) {
+    shownLines_.clear();
+    largeChangeFirstLine_ = document->findBlock(atOnceEnd).blockNumber() + 1;
+    largeChangeLastLine_ = document->findBlock(changeEnd).blockNumber();
+    return;
+  }
+  const bool pending = slices_.isActive();
+  const int next = pending ? std::min(next_.position(), atOnceEnd) : atOnceEnd;
+  const int end = pending ? std::max(end_.position(), changeEnd) : changeEnd;
+  next_ = QTextCursor(document);
+  next_.setPosition(next);
+  end_ = QTextCursor(document);
+  end_.setPosition(end);
+  if (next < end) slices_.start();
+}
+
+void DeferredHighlighting::formatSlice() {
+  QTextDocument* document = view_->document();
+  QElapsedTimer clock;
+  clock.start();
+  while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
+    const int from = document->findBlock(next_.position()).position();
+    const int to = std::min(endOfLineAfter(document, from, kSliceLines), end_.position());
+    reformat(from, 0, to - from);
+    next_.setPosition(std::max(to, from + 1));
+  }
+  if (next_.position() >= end_.position()) slices_.stop();
+}
+
+void DeferredHighlighting::formatShownLines() {
+  if (rest_ != Rest::WhenShown || largeChangeFirstLine_ > largeChangeLastLine_) return;
+  const QTextBlock first = view_->cursorForPosition(QPoint(0, 0)).block();
+  const QTextBlock last =
+      view_->cursorForPosition(QPoint(0, std::max(0, view_->viewport()->height() - 1))).block();
+  for (QTextBlock block = first; block.isValid() && block.blockNumber() <= last.blockNumber();
+       block = block.next()) {
+    const int line = block.blockNumber();
+    if (line < largeChangeFirstLine_ || line > largeChangeLastLine_ || shownLines_.contains(line))
+      continue;
+    shownLines_.insert(line);
+    reformat(block.position(), 0, block.length() - 1);
+  }
+}
+
+}  // namespace tambrel::editor

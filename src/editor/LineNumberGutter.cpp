@@ -1,0 +1,97 @@
+#include "editor/LineNumberGutter.hpp"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <algorithm>
+#include <memory>
+
+namespace tambrel::editor {
+namespace {
+
+constexpr int padding = 6;
+// Room for three digits at least, so that the text does not move while a short song grows.
+constexpr int fewestDigits = 3;
+
+int digitsOf(int number) {
+  int digits = 1;
+  while (number >= 10) {
+    number /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+}  // namespace
+
+LineNumberGutter::LineNumberGutter(QPlainTextEdit* editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+  setFont(editor->font());
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  connect(editor, &QPlainTextEdit::updateRequest, this, [this] { update(); });
+  connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { update(); });
+  connect(editor, &QPlainTextEdit::blockCountChanged, this, [this] {
+    updateGeometry();
+    update();
+  });
+  editor->installEventFilter(this);
+}
+
+LineNumberGutter* LineNumberGutter::attach(QPlainTextEdit* editor) {
+  QWidget* parent = editor->parentWidget();
+  QLayout* layout = parent ? parent->layout() : nullptr;
+  if (layout == nullptr || layout->indexOf(editor) < 0) return nullptr;
+  auto* frame = new QFrame(parent);
+  frame->setFrameShape(editor->frameShape());
+  frame->setFrameShadow(editor->frameShadow());
+  frame->setSizePolicy(editor->sizePolicy());
+  std::unique_ptr<QLayoutItem> replaced(layout->replaceWidget(editor, frame));
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  auto* gutter = new LineNumberGutter(editor, frame);
+  row->addWidget(gutter);
+  row->addWidget(editor);
+  editor->setFrameShape(QFrame::NoFrame);
+  return gutter;
+}
+
+QSize LineNumberGutter::sizeHint() const {
+  const int digits = std::max(fewestDigits, digitsOf(editor_->blockCount()));
+  return {2 * padding + digits * fontMetrics().horizontalAdvance(u'9'), 0};
+}
+
+void LineNumberGutter::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), palette().color(QPalette::AlternateBase));
+  const QWidget* viewport = editor_->viewport();
+  const int offset = viewport->mapTo(window(), QPoint()).y() - mapTo(window(), QPoint()).y();
+  const int current = editor_->textCursor().blockNumber();
+  const QColor dim = palette().color(QPalette::PlaceholderText);
+  const QColor bright = palette().color(QPalette::Text);
+  for (QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
+       block = block.next()) {
+    const QRect line = editor_->cursorRect(QTextCursor(block));
+    const int top = line.top() + offset;
+    if (top > event->rect().bottom()) break;
+    if (!block.isVisible() || top + line.height() < event->rect().top()) continue;
+    painter.setPen(block.blockNumber() == current ? bright : dim);
+    painter.drawText(QRect(0, top, width() - padding, line.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
+  }
+}
+
+bool LineNumberGutter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_ && event->type() == QEvent::FontChange) {
+    setFont(editor_->font());
+    updateGeometry();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tambrel::editor

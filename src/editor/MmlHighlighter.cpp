@@ -1,0 +1,96 @@
+#include "editor/MmlHighlighter.hpp"
+
+#include <QColor>
+#include <QFont>
+
+namespace tambrel::editor {
+namespace {
+
+using mmltext::MmlStyle;
+
+struct Look {
+  const char* light;  // on a light background
+  const char* dark;   // on a dark background
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+
+Look lookOf(MmlStyle style) {
+  switch (style) {
+    case MmlStyle::Plain:
+      return {nullptr, nullptr};
+    case MmlStyle::Comment:
+      return {"#6e7781", "#8b949e", false, true};
+    case MmlStyle::Directive:
+      return {"#a0309a", "#f778ba", true};
+    case MmlStyle::Text:
+      return {"#0a3069", "#a5d6ff"};
+    case MmlStyle::Definition:
+      return {"#953800", "#ffa657", true};
+    case MmlStyle::Channel:
+      return {"#cf222e", "#ff7b72", true};
+    case MmlStyle::Note:
+      return {"#0550ae", "#79c0ff"};
+    case MmlStyle::Rest:
+      return {"#57606a", "#adbac7"};
+    case MmlStyle::Length:
+      return {"#0a7e8c", "#56d4dd"};
+    case MmlStyle::Command:
+      return {"#bc4c00", "#f0883e"};
+    case MmlStyle::Number:
+      return {"#6639ba", "#d2a8ff"};
+    case MmlStyle::Loop:
+      return {"#1a7f37", "#7ee787"};
+    case MmlStyle::LoopPoint:
+      return {"#116329", "#56d364", true, false, true};
+  }
+  return {nullptr, nullptr};
+}
+
+bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
+
+}  // namespace
+
+MmlHighlighter::MmlHighlighter(QTextDocument* document, const QPalette& palette)
+    : QSyntaxHighlighter(document) {
+  chooseFormats(palette);
+}
+
+void MmlHighlighter::setPalette(const QPalette& palette) {
+  chooseFormats(palette);
+  rehighlight();
+}
+
+void MmlHighlighter::chooseFormats(const QPalette& palette) {
+  for (std::size_t style = 0; style < styleCount; ++style) {
+    formats_[style] = formatFor(static_cast<MmlStyle>(style), palette);
+  }
+}
+
+QTextCharFormat MmlHighlighter::formatFor(MmlStyle style, const QPalette& palette) {
+  QTextCharFormat format;
+  const Look look = lookOf(style);
+  if (look.light == nullptr) return format;
+  format.setForeground(QColor(QLatin1String(isDark(palette) ? look.dark : look.light)));
+  if (look.bold) format.setFontWeight(QFont::Bold);
+  if (look.italic) format.setFontItalic(true);
+  if (look.underline) format.setFontUnderline(true);
+  return format;
+}
+
+void MmlHighlighter::highlightBlock(const QString& text) {
+  const mmltext::ClassifiedLine line =
+      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousBlockState()));
+  for (const mmltext::StyledSpan& span : line.spans) {
+    setFormat(static_cast<int>(span.start), static_cast<int>(span.length),
+              formats_[static_cast<std::size_t>(span.style)]);
+  }
+  // The ordinary context is kept as -1, the state of a line not yet
+  // highlighted, so that highlighting stops where a change's effect ends
+  // rather than going on through every new line.
+  const bool ordinary = line.next == mmltext::LineContext{};
+  setCurrentBlockState(ordinary ? -1 : line.next.toState());
+}
+
+}  // namespace tambrel::editor

@@ -1,0 +1,450 @@
+// The compile button end to end: what the script receives, what the result
+// window shows afterwards, and that nothing of a run stays behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "ProcessResources.hpp"
+#include "ProgramInterface.hpp"
+#include "app/TambrelCtrl.hpp"
+#include "compile/CommandText.hpp"
+#include "platform/Application.hpp"
+#include "platform/JobReaper.hpp"
+#include "platform/Nib.hpp"
+#include "platform/Paths.hpp"
+
+using namespace tambrel;
+
+namespace {
+
+// Characters that a shell would act on, a newline, and non-ASCII letters.
+const QString kAwkward = QStringLiteral("it's $HOME; `echo x` \"q\" \\ |&*\n-ñ 名前");
+
+// Reports how it was started: its own path, then each argument.
+const QByteArray kRecordingScript =
+    "#!/bin/sh\n"
+    "printf 'script=[%s]\\n' \"$0\"\n"
+    "printf 'count=%s\\n' \"$#\"\n"
+    "for argument in \"$@\"; do printf 'argument=[%s]\\n' \"$argument\"; done\n";
+
+// Reports its whole environment, one variable a line.
+const QByteArray kEnvironmentScript = "#!/bin/sh\n/usr/bin/tr '\\0' '\\n' < /proc/$$/environ\n";
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QDir().mkpath(platform::stringByDeletingLastPathComponent(path));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
+  if (executable) file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Lines of printable text, as a compiler writes them.
+QByteArray textOfSize(qsizetype size, char first) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i)
+    bytes[i] = i % 64 == 63 ? '\n' : static_cast<char>(first + i % 26);
+  return bytes;
+}
+
+// Set by the signal that a running job sends: the cursor shown at that moment.
+volatile sig_atomic_t cursorWhileRunning = -1;
+const char* acknowledgementPath = nullptr;
+
+void recordCursor(int) {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  cursorWhileRunning = cursor ? cursor->shape() : Qt::ArrowCursor;
+  // Lets the job go on only once the cursor has been looked at.
+  const int fifo = open(acknowledgementPath, O_WRONLY);
+  if (fifo >= 0) {
+    if (write(fifo, "\n", 1) < 0) cursorWhileRunning = -2;
+    close(fifo);
+  }
+}
+
+}  // namespace
+
+class CompileRunTest : public QObject {
+  Q_OBJECT
+
+  platform::LoadedInterface interface_;
+  TambrelCtrl* ctrl_ = nullptr;
+  QTemporaryDir dir_;
+
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QString bundle() const { return path(QStringLiteral("Tool.app")); }
+  QString result() const { return ctrl_->text.textStorage().string(); }
+
+  void useBundle(const QString& bundlePath) {
+    platform::Bundle::setMainBundlePathForTesting(bundlePath);
+  }
+
+  void chooseBuiltIn(int position) {
+    ctrl_->configs->clear();
+    ctrl_->createMainPop();
+    ctrl_->mainPopup.selectItemAtIndex(position);
+  }
+
+  void chooseUserRecord(const ConfigDict& record) {
+    ctrl_->configs->assign({record});
+    ctrl_->createMainPop();
+    ctrl_->mainPopup.selectItemAtIndex(2);
+  }
+
+  // A user record that runs this script directly, by its absolute path.
+  void chooseScript(const QByteArray& body) {
+    const QString script = path(QStringLiteral("scripts/run.sh"));
+    writeFile(script, "#!/bin/sh\n" + body, true);
+    chooseUserRecord(ConfigDict(QStringLiteral("mine"), script, QString(), 0, 1));
+  }
+
+  void setSource(const QString& sourcePath, const QByteArray& editorText = "; song\n") {
+    ctrl_->name_file = sourcePath;
+    ctrl_->editText.textStorage().setString(QString::fromUtf8(editorText));
+  }
+
+  void pressCompile() {
+    ctrl_->mainWin.widget()->findChild<QPushButton*>(QStringLiteral("compileButton"))->click();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    // Bare source names resolve here, for the job as for the program.
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    interface_ = testing::startProgramInterface();
+    ctrl_ = testing::controllerOf(interface_);
+    QVERIFY(ctrl_);
+  }
+
+  void init() {
+    useBundle(bundle());
+    ctrl_->prefReloadCheck.setIntValue(0);
+    ctrl_->prefPCMdir.setStringValue(QString());
+    setSource(path(QStringLiteral("song.mml")));
+  }
+
+  void theCommandTextQuotesEachPathAsOneWord_data() {
+    QTest::addColumn<int>("builtIn");  // the built-in record's position, or -1 for the user record
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("useSH");
+    QTest::addColumn<int>("absolute");
+    QTest::addColumn<QString>("sourcePath");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("ppmckc in /Applications/Tool.app")
+        << 0 << QString() << 0 << 0 << "/Users/me/song.mml"
+        << "sh '/Applications/Tool.app/Contents/ppmck/songs/makensf.sh' '/Users/me/song.mml'";
+    QTest::newRow("bundle-relative name glued onto the bundle")
+        << -1 << "run.sh" << 1 << 0 << "/Users/me/song.mml"
+        << "sh '/Applications/Tool.apprun.sh' '/Users/me/song.mml'";
+    QTest::newRow("absolute script without sh")
+        << -1 << "/opt/run.sh" << 0 << 1 << "/Users/me/song.mml"
+        << "'/opt/run.sh' '/Users/me/song.mml'";
+    QTest::newRow("single quotes closed, escaped and reopened")
+        << -1 << "/o'pt/run.sh" << 0 << 1 << "/it's/a'.mml"
+        << "'/o'\\''pt/run.sh' '/it'\\''s/a'\\''.mml'";
+  }
+
+  void theCommandTextQuotesEachPathAsOneWord() {
+    QFETCH(int, builtIn);
+    QFETCH(QString, fileName);
+    QFETCH(int, useSH);
+    QFETCH(int, absolute);
+    QFETCH(QString, sourcePath);
+    QFETCH(QString, command);
+    const ConfigDict record =
+        builtIn >= 0 ? (*ctrl_->base_configs)[builtIn]
+                     : ConfigDict(QStringLiteral("u"), fileName, QString(), useSH, absolute);
+    const QString script = scriptPath(record, QStringLiteral("/Applications/Tool.app"));
+    QCOMPARE(commandText(record, script, sourcePath), command);
+  }
+
+  void theScriptGetsTheSourcePathAsItsOneArgument_data() {
+    QTest::addColumn<QString>("bundlePath");
+    QTest::addColumn<int>("builtIn");  // the built-in record's position, or -1 for the user record
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("useSH");
+    QTest::addColumn<int>("absolute");
+    QTest::addColumn<QString>("sourcePath");
+    QTest::addColumn<QString>("script");  // where the script that should run lies
+    const QString plain = bundle();
+    const QString awkward = path(kAwkward + QStringLiteral(".app"));
+    const QString song = path(QStringLiteral("song.mml"));
+    const QString awkwardSong = path(kAwkward + '/' + kAwkward + QStringLiteral(".mml"));
+    const QString userScript = path(kAwkward + QStringLiteral("/tool's $x.sh"));
+    QTest::newRow("ppmckc built-in")
+        << plain << 0 << QString() << 0 << 0 << song << plain + "/Contents/ppmck/songs/makensf.sh";
+    QTest::newRow("DMCconv built-in")
+        << plain << 1 << QString() << 0 << 0 << song << plain + "/Contents/dmcconv/dmcconv.sh";
+    QTest::newRow("built-in, shell characters in bundle and source paths")
+        << awkward << 0 << QString() << 0 << 0 << awkwardSong
+        << awkward + "/Contents/ppmck/songs/makensf.sh";
+    QTest::newRow("user, bundle-relative glued on, through sh")
+        << plain << -1 << "run.sh" << 1 << 0 << song << plain + "run.sh";
+    QTest::newRow("user, bundle-relative glued on, run directly")
+        << plain << -1 << "run.sh" << 0 << 0 << song << plain + "run.sh";
+    QTest::newRow("user, bundle-relative in an awkward bundle, run directly")
+        << awkward << -1 << "/Contents/tool.sh" << 0 << 0 << awkwardSong
+        << awkward + "/Contents/tool.sh";
+    QTest::newRow("user, absolute, through sh")
+        << plain << -1 << userScript << 1 << 1 << awkwardSong << userScript;
+    QTest::newRow("user, absolute, run directly")
+        << plain << -1 << userScript << 0 << 1 << awkwardSong << userScript;
+    QTest::newRow("bare source name with a leading dash, through sh")
+        << plain << 0 << QString() << 0 << 0 << "-song.mml"
+        << plain + "/Contents/ppmck/songs/makensf.sh";
+    QTest::newRow("bare source name with a leading dash, run directly")
+        << plain << -1 << userScript << 0 << 1 << "-n" << userScript;
+  }
+
+  void theScriptGetsTheSourcePathAsItsOneArgument() {
+    QFETCH(QString, bundlePath);
+    QFETCH(int, builtIn);
+    QFETCH(QString, fileName);
+    QFETCH(int, useSH);
+    QFETCH(int, absolute);
+    QFETCH(QString, sourcePath);
+    QFETCH(QString, script);
+    writeFile(script, kRecordingScript, true);
+    useBundle(bundlePath);
+    if (builtIn >= 0) {
+      chooseBuiltIn(builtIn);
+    } else {
+      chooseUserRecord(ConfigDict(QStringLiteral("mine"), fileName, QString(), useSH, absolute));
+    }
+    if (sourcePath.startsWith('/'))
+      QDir().mkpath(platform::stringByDeletingLastPathComponent(sourcePath));
+    setSource(sourcePath);
+
+    pressCompile();
+
+    QCOMPARE(result(), "script=[" + script + "]\ncount=1\nargument=[" + sourcePath + "]\n");
+  }
+
+  void theJobsEnvironmentIsPcmIncludeAlone_data() {
+    QTest::addColumn<bool>("builtIn");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("recordsOwn");
+    QTest::newRow("the field's text") << false << "/samples/drums" << QString();
+    QTest::newRow("an empty field gives an empty variable") << false << QString() << QString();
+    QTest::newRow("the field, not the chosen record's own directory") << false << "/from/the/field"
+                                                                      << "/from/the/record";
+    QTest::newRow("a built-in record takes the field too") << true << "/shown/for/A" << QString();
+    QTest::newRow("non-ascii and shell characters") << false << kAwkward << QString();
+  }
+
+  void theJobsEnvironmentIsPcmIncludeAlone() {
+    QFETCH(bool, builtIn);
+    QFETCH(QString, field);
+    QFETCH(QString, recordsOwn);
+    if (builtIn) {
+      writeFile(bundle() + "/Contents/ppmck/songs/makensf.sh", kEnvironmentScript);
+      chooseBuiltIn(0);
+    } else {
+      const QString script = path(QStringLiteral("scripts/environment.sh"));
+      writeFile(script, kEnvironmentScript);
+      chooseUserRecord(ConfigDict(QStringLiteral("env"), script, recordsOwn, 1, 1));
+    }
+    ctrl_->prefPCMdir.setStringValue(field);
+
+    pressCompile();
+
+    // The shell adds PWD of its own for what it starts; nothing of the
+    // program's environment (HOME, QT_QPA_PLATFORM...) reaches the script.
+    QStringList variables = result().split('\n', Qt::SkipEmptyParts);
+    variables.sort();
+    QStringList expected = QString("PCM_INCLUDE=" + field).split('\n', Qt::SkipEmptyParts);
+    expected << "PWD=" + QDir::currentPath();
+    expected.sort();
+    QCOMPARE(variables, expected);
+  }
+
+  void theSourceIsSavedOrReloadedFirst_data() {
+    QTest::addColumn<int>("reload");
+    QTest::addColumn<QByteArray>("seen");  // by the script, in the file and in the editor
+    QTest::newRow("reload off: the editor's text is written") << 0 << QByteArray("in editor\n");
+    QTest::newRow("reload on: the file is read back") << 1 << QByteArray("on disk\n");
+  }
+
+  void theSourceIsSavedOrReloadedFirst() {
+    QFETCH(int, reload);
+    QFETCH(QByteArray, seen);
+    const QString source = path(QStringLiteral("song.mml"));
+    writeFile(source, "on disk\n");
+    setSource(source, "in editor\n");
+    ctrl_->prefReloadCheck.setIntValue(reload);
+    chooseScript("/bin/cat \"$1\"\n");
+
+    pressCompile();
+
+    QCOMPARE(result(), QString::fromUtf8(seen));
+    QCOMPARE(readFile(source), seen);
+    QCOMPARE(ctrl_->editText.textStorage().string(), QString::fromUtf8(seen));
+  }
+
+  void withNoSourcePathNothingHappens() {
+    const QString marker = path(QStringLiteral("ran"));
+    chooseScript("/bin/touch '" + marker.toUtf8() + "'\n");
+    ctrl_->resultWin.orderOut();
+    ctrl_->text.textStorage().setString(QStringLiteral("last run"));
+    ctrl_->name_file.reset();
+
+    pressCompile();
+
+    QVERIFY(!ctrl_->resultWin.isVisible());
+    QCOMPARE(result(), QStringLiteral("last run"));
+    QVERIFY(!QFile::exists(marker));
+  }
+
+  void withNoConfigurationChosenTheViewIsLeftEmpty() {
+    const QString marker = path(QStringLiteral("ran"));
+    chooseScript("/bin/touch '" + marker.toUtf8() + "'\n");
+    ctrl_->mainPopup.selectItemAtIndex(-1);
+    ctrl_->resultWin.orderOut();
+    ctrl_->text.textStorage().setString(QStringLiteral("last run"));
+    setSource(path(QStringLiteral("song.mml")), "saved anyway\n");
+
+    pressCompile();
+
+    QVERIFY(ctrl_->resultWin.isVisible());
+    QCOMPARE(result(), QString());
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(readFile(path(QStringLiteral("song.mml"))), QByteArray("saved anyway\n"));
+  }
+
+  void theViewShowsFailureTextThenErrorThenOutput_data() {
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("errorWrittenFirst");
+    QTest::addColumn<QString>("shown");
+    const QByteArray eight = textOfSize(8 * 1024 * 1024, 'a');
+    const QByteArray other = textOfSize(8 * 1024 * 1024, 'A');
+    QTest::newRow("8 MB of error before any output")
+        << eight << QByteArray("done\n") << true << QString::fromLatin1(eight + "done\n");
+    QTest::newRow("8 MB of output before any error")
+        << QByteArray("warn\n") << other << false << QString::fromLatin1("warn\n" + other);
+    QTest::newRow("output only") << QByteArray() << QByteArray("ok\n") << false
+                                 << QStringLiteral("ok\n");
+    QTest::newRow("error only") << QByteArray("bad\n") << QByteArray() << true
+                                << QStringLiteral("bad\n");
+    QTest::newRow("shift jis output") << QByteArray() << QByteArray("\x82\xa0\x82\xa2\n") << false
+                                      << QStringLiteral("\u3042\u3044\n");
+    QTest::newRow("output valid in neither, no error")
+        << QByteArray() << QByteArray("\xff\xfe") << false
+        << QStringLiteral("error : invalid string");
+    QTest::newRow("output valid in neither, with error")
+        << QByteArray("bad\n") << QByteArray("\xff\xfe") << true
+        << QStringLiteral("error : invalid stringbad\n");
+    QTest::newRow("error ends at a zero byte")
+        << QByteArray("before\0after", 12) << QByteArray("out") << true
+        << QStringLiteral("beforeout");
+    QTest::newRow("nothing written") << QByteArray() << QByteArray() << false << QString();
+  }
+
+  void theViewShowsFailureTextThenErrorThenOutput() {
+    QFETCH(QByteArray, error);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, errorWrittenFirst);
+    QFETCH(QString, shown);
+    const QByteArray errorFile = path(QStringLiteral("error.bytes")).toUtf8();
+    const QByteArray outputFile = path(QStringLiteral("output.bytes")).toUtf8();
+    writeFile(errorFile, error);
+    writeFile(outputFile, output);
+    const QByteArray writeError = "/bin/cat '" + errorFile + "' >&2\n";
+    const QByteArray writeOutput = "/bin/cat '" + outputFile + "'\n";
+    chooseScript(errorWrittenFirst ? writeError + writeOutput : writeOutput + writeError);
+
+    pressCompile();
+
+    QCOMPARE(result().size(), shown.size());
+    QVERIFY(result() == shown);
+  }
+
+  void theTextIsSetInMonacoOrTheFixedWidthFont() {
+    chooseScript("echo text\n");
+    ctrl_->text.widget()->setFont(QFont(QStringLiteral("Sans"), 20));
+
+    pressCompile();
+
+    const QFont font = ctrl_->text.widget()->font();
+    const QString family = QFontDatabase::hasFamily(QStringLiteral("Monaco"))
+                               ? QStringLiteral("Monaco")
+                               : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pointSizeF(), 10.0);
+  }
+
+  void theCompileCommandRunsTheSameCompile() {
+    chooseScript("echo from the menu\n");
+    auto* window = ctrl_->mainWin.widget();
+    window->findChild<QAction*>(QStringLiteral("compileCommand"))->trigger();
+    QCOMPARE(result(), QStringLiteral("from the menu\n"));
+  }
+
+  void theBusyCursorShowsWhileTheJobRuns() {
+    const QByteArray fifo = path(QStringLiteral("acknowledge")).toUtf8();
+    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+    acknowledgementPath = fifo.constData();
+    struct sigaction recording {};
+    struct sigaction previous {};
+    recording.sa_handler = recordCursor;
+    sigemptyset(&recording.sa_mask);
+    QCOMPARE(sigaction(SIGUSR1, &recording, &previous), 0);
+    chooseScript("kill -USR1 " + QByteArray::number(getpid()) + "; read done < '" + fifo + "'\n");
+
+    pressCompile();
+
+    sigaction(SIGUSR1, &previous, nullptr);
+    QCOMPARE(int{cursorWhileRunning}, int{Qt::WaitCursor});
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void aShellThatCannotStartIsReportedInTheView() {
+    chooseScript("echo never\n");
+    // Reloading opens the source only for reading, then room for one pipe of two.
+    ctrl_->prefReloadCheck.setIntValue(1);
+    {
+      const testing::DescriptorLimit limit(3);
+      pressCompile();
+    }
+    QCOMPARE(result(), QStringLiteral("error : cannot start /bin/sh: Too many open files"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  void aThousandCompilesLeaveNoJobAndNoDescriptorBehind() {
+    chooseScript("echo warning >&2; echo done\n");
+    // Earlier tests' jobs may still be exiting under load: the count starts
+    // from a program that holds none of them.
+    platform::JobReaper::sweep();
+    QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
+    const QSet<int> descriptors = testing::openDescriptors();
+    QCOMPARE(testing::childStates(), QStringList());
+
+    for (int run = 0; run < 1000; ++run) {
+      pressCompile();
+      if (result() != QStringLiteral("warning\ndone\n")) QFAIL(qPrintable(result()));
+    }
+
+    // Jobs still exiting at the end of their run are reaped as they end.
+    QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
+    QCOMPARE(testing::childStates(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 10000);
+  }
+};
+
+QTEST_MAIN(CompileRunTest)
+#include "CompileRunTest.moc"

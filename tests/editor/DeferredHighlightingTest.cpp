@@ -1,0 +1,112 @@
+// Large changes are highlighted where the user sees them at once and
+// everywhere in the end: the editor's song in slices, the result view's links
+// as their lines come into view.
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+#include "editor/DeferredHighlighting.hpp"
+#include "editor/MessageLinks.hpp"
+#include "editor/MmlHighlighter.hpp"
+#include "platform/TextView.hpp"
+
+using namespace tambrel;
+using editor::DeferredHighlighting;
+
+namespace {
+
+constexpr int kLines = 3000;
+
+bool formatted(const QTextBlock& block) {
+  return block.layout() != nullptr && !block.layout()->formats().isEmpty();
+}
+
+QColor foregroundOf(const QTextBlock& block) {
+  return block.layout()->formats().first().format.foreground().color();
+}
+
+// A song far longer than one screen, with a comment that opens on one line
+// and closes many lines later, past the part that is highlighted at once.
+QString longSong() {
+  QString song;
+  for (int line = 0; line < kLines; ++line) {
+    if (line == 2000) {
+      song += QStringLiteral("/* the bridge\n");
+    } else if (line == 2010) {
+      song += QStringLiteral("end of the bridge */\n");
+    } else {
+      song += QStringLiteral("A l8 o4 c d e f g a b >c<\n");
+    }
+  }
+  return song;
+}
+
+}  // namespace
+
+class DeferredHighlightingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aLoadedSongIsHighlightedOnScreenAtOnceAndEverywhereInTheEnd() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+
+    QVERIFY(formatted(document->findBlockByNumber(0)));
+    QVERIFY(!formatted(document->findBlockByNumber(2500)));
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    const QColor comment =
+        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
+            .foreground()
+            .color();
+    QCOMPARE(foregroundOf(document->findBlockByNumber(2005)), comment);
+    QVERIFY(foregroundOf(document->findBlockByNumber(2011)) != comment);
+  }
+
+  void anEditInALargeSongIsHighlightedAtOnce() {
+    QPlainTextEdit editor;
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+
+    QTextCursor cursor(document->findBlockByNumber(10));
+    cursor.insertText(QStringLiteral("/* "));
+    const QColor comment =
+        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
+            .foreground()
+            .color();
+    QCOMPARE(foregroundOf(document->findBlockByNumber(11)), comment);
+  }
+
+  void aLongOutputsLinksAreFormattedAsTheyComeIntoView() {
+    QPlainTextEdit results;
+    QPlainTextEdit editor;
+    results.resize(600, 300);
+    results.show();
+    editor.setPlainText(QStringLiteral("A c\n"));
+    new editor::MessageLinks(&results, &editor, [] { return QStringLiteral("/songs/song.mml"); });
+    QString output;
+    for (int line = 1; line <= kLines; ++line)
+      output += QStringLiteral("song.mml:1:%1: warning: shorter than one frame\n").arg(line);
+    platform::TextView(&results).textStorage().setString(output);
+    QCoreApplication::processEvents();
+    QTextDocument* document = results.document();
+
+    QVERIFY(formatted(document->findBlockByNumber(0)));
+    QVERIFY(!formatted(document->findBlockByNumber(kLines - 2)));
+    results.verticalScrollBar()->setValue(results.verticalScrollBar()->maximum());
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 2)));
+    QVERIFY(!formatted(document->findBlockByNumber(kLines / 2)));
+  }
+};
+
+QTEST_MAIN(DeferredHighlightingTest)
+#include "DeferredHighlightingTest.moc"
