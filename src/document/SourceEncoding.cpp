@@ -1,19 +1,13 @@
 #include "document/SourceEncoding.hpp"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 #include <optional>
+
+#include "document/StrictCodecs.hpp"
 
 namespace tambrel::document {
 
 namespace {
-
-// Windows' Shift JIS, the one that Japanese MML files are written in.
-constexpr const char* shiftJisName = "windows-31j";
-
-constexpr auto exactly =
-    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 std::optional<QByteArray> encodeExactly(QStringEncoder encoder, QStringDecoder decoder,
                                         const QString& text) {
@@ -21,34 +15,29 @@ std::optional<QByteArray> encodeExactly(QStringEncoder encoder, QStringDecoder d
   QByteArray bytes = encoder.encode(text);
   if (encoder.hasError()) return std::nullopt;
   // Some characters have a one-way mapping: they encode without error but read back as another.
-  const QString back = decoder.decode(bytes);
-  if (decoder.hasError() || back != text) return std::nullopt;
+  const std::optional<QString> back = strictlyDecoded(std::move(decoder), bytes);
+  if (back != text) return std::nullopt;
   return bytes;
 }
 
 std::optional<QString> decodeExactly(QStringDecoder decoder, QStringEncoder encoder,
                                      const QByteArray& bytes) {
-  if (!encoder.isValid() || !decoder.isValid()) return std::nullopt;
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return std::nullopt;
+  if (!encoder.isValid()) return std::nullopt;
+  std::optional<QString> text = strictlyDecoded(std::move(decoder), bytes);
+  if (!text) return std::nullopt;
   // Two byte sequences may decode to one character; only one comes back.
-  const QByteArray back = encoder.encode(text);
+  const QByteArray back = encoder.encode(*text);
   if (encoder.hasError() || back != bytes) return std::nullopt;
   return text;
 }
 
-QStringEncoder utf8Encoder() { return QStringEncoder(QStringConverter::Utf8, exactly); }
-QStringDecoder utf8Decoder() { return QStringDecoder(QStringConverter::Utf8, exactly); }
-QStringEncoder shiftJisEncoder() { return QStringEncoder(shiftJisName, exactly); }
-QStringDecoder shiftJisDecoder() { return QStringDecoder(shiftJisName, exactly); }
-
 }  // namespace
 
 DecodedText decodeSource(const QByteArray& bytes) {
-  if (auto text = decodeExactly(utf8Decoder(), utf8Encoder(), bytes)) {
+  if (auto text = decodeExactly(strictUtf8Decoder(), strictUtf8Encoder(), bytes)) {
     return {*text, SourceEncoding::Utf8};
   }
-  if (auto text = decodeExactly(shiftJisDecoder(), shiftJisEncoder(), bytes)) {
+  if (auto text = decodeExactly(strictShiftJisDecoder(), strictShiftJisEncoder(), bytes)) {
     return {*text, SourceEncoding::ShiftJis};
   }
   return {QString::fromLatin1(bytes), SourceEncoding::Latin1};
@@ -59,7 +48,7 @@ EncodedText encodeSource(const QString& text, SourceEncoding encoding) {
     case SourceEncoding::Utf8:
       break;
     case SourceEncoding::ShiftJis:
-      if (auto bytes = encodeExactly(shiftJisEncoder(), shiftJisDecoder(), text)) {
+      if (auto bytes = encodeExactly(strictShiftJisEncoder(), strictShiftJisDecoder(), text)) {
         return {*bytes, SourceEncoding::ShiftJis};
       }
       break;

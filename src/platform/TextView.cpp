@@ -104,10 +104,20 @@ void withoutUndo(QPlainTextEdit* edit, Change change) {
   });
 }
 
-// Adds text at the end, or with replace puts it in place of the whole text,
-// keeping every line end as it was given. The last line, which has no end
-// yet, takes the one before it, so that a new line typed there ends the same way.
-void insertAtEnd(QPlainTextEdit* edit, const QString& text, bool replace) {
+// Where text goes: after the text there is, or in place of all of it.
+enum class Placement { AtEnd, ReplacingAll };
+
+// Placement::ReplacingAll for an empty document: one layout of the whole
+// text rather than an insert.
+Placement placementInto(const QPlainTextEdit* edit) {
+  return edit->document()->isEmpty() ? Placement::ReplacingAll : Placement::AtEnd;
+}
+
+// Adds text at the end or puts it in place of the whole text, keeping every
+// line end as it was given. The last line, which has no end yet, takes the
+// one before it, so that a new line typed there ends the same way.
+void insertText(QPlainTextEdit* edit, const QString& text, Placement placement) {
+  const bool replace = placement == Placement::ReplacingAll;
   if (!replace && text.isEmpty()) return;
   const Lines lines = splitLines(text);
   withoutUndo(edit, [&](QTextDocument* document) {
@@ -149,7 +159,7 @@ TextView::TextView(QPlainTextEdit* edit) : edit_(edit) {
 
 void TextStorage::setString(const QString& text) {
   batches()[edit_].pending.clear();
-  insertAtEnd(edit_, text, true);
+  insertText(edit_, text, Placement::ReplacingAll);
 }
 
 void TextStorage::appendString(const QString& text) {
@@ -158,7 +168,7 @@ void TextStorage::appendString(const QString& text) {
     found->pending += text;
     return;
   }
-  insertAtEnd(edit_, text, edit_->document()->isEmpty());
+  insertText(edit_, text, placementInto(edit_));
 }
 
 void TextStorage::beginEditing() { ++batches()[edit_].depth; }
@@ -169,8 +179,7 @@ void TextStorage::endEditing() {
   if (--batch.depth > 0) return;
   const QString pending = std::move(batch.pending);
   batch.pending.clear();
-  // Into an empty document: one layout of the whole text, not an insert.
-  insertAtEnd(edit_, pending, edit_->document()->isEmpty());
+  insertText(edit_, pending, placementInto(edit_));
 }
 
 void TextStorage::setFont(const Font& font) {

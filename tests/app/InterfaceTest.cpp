@@ -63,7 +63,7 @@ class InterfaceTest : public QObject {
 
   void theMainSelectorStartsWithTheBuiltIns() {
     QCOMPARE(ctrl_->mainPopup.numberOfItems(), 2);
-    QCOMPARE(ctrl_->mainPopup.selectedItem()->title, QStringLiteral("ppmckc (Internal)"));
+    QCOMPARE(ctrl_->mainPopup.selectedItem()->title, kPpmckcConfigName);
   }
 
   void theMenuHoldsTheCommandsWithTheirKeys_data() {

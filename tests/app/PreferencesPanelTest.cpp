@@ -217,9 +217,9 @@ class PreferencesPanelTest : public QObject {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("mainTitles");
     QTest::newRow("cancel") << "cancelButton"
-                            << QStringList{"ppmckc (Internal)", "DMCconv (Internal)", "A"};
+                            << QStringList{kPpmckcConfigName, kDmcconvConfigName, "A"};
     QTest::newRow("ok") << "okButton"
-                        << QStringList{"ppmckc (Internal)", "DMCconv (Internal)", "A", "B"};
+                        << QStringList{kPpmckcConfigName, kDmcconvConfigName, "A", "B"};
   }
 
   void cancelKeepsTheChangesButNotTheMainSelector() {

@@ -210,7 +210,7 @@ class StartUpShutDownTest : public QObject {
     QCOMPARE(ctrl_->editText.textStorage().string(), QString());
     QVERIFY(ctrl_->configs->empty());
     QCOMPARE(ctrl_->mainPopup.numberOfItems(), 2);
-    QCOMPARE(ctrl_->mainPopup.selectedItem()->title, QString("ppmckc (Internal)"));
+    QCOMPARE(ctrl_->mainPopup.selectedItem()->title, kPpmckcConfigName);
     QCOMPARE(ctrl_->save_cnt, 0);
     QVERIFY(!QFileInfo::exists(settingsPath_));
   }
@@ -267,7 +267,7 @@ class StartUpShutDownTest : public QObject {
     writeFile(settingsPath_, "{\"prefConfigs\": " + stored + "}");
     start();
     QCOMPARE(ctrl_->configs->size(), std::size_t(expected.size()));
-    QStringList titles{"ppmckc (Internal)", "DMCconv (Internal)"};
+    QStringList titles{kPpmckcConfigName, kDmcconvConfigName};
     for (qsizetype i = 0; i < expected.size(); ++i) {
       QCOMPARE(QVariant((*ctrl_->configs)[i].values()), expected[i]);
       titles.append(expected[i].toMap().value("PrefConfigName").toString());

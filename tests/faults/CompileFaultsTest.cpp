@@ -332,7 +332,7 @@ class CompileFaultsTest : public QObject {
     platform::Bundle::setMainBundlePathForTesting(bundle);
     ctrl_->configs->clear();
     ctrl_->createMainPop();
-    ctrl_->mainPopup.selectItemAtIndex(0);  // "ppmckc (Internal)"
+    ctrl_->mainPopup.selectItemAtIndex(0);  // kPpmckcConfigName
     const QString folder = path(QStringLiteral("songs ") + name);
     QVERIFY(QDir().mkpath(folder));
     useSource(folder + QLatin1Char('/') + name + QStringLiteral(".mml"));
