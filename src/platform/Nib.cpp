@@ -156,7 +156,13 @@ Nib::~Nib() = default;
 std::unique_ptr<Nib> Nib::load(const std::vector<QString>& forms,
                                const std::vector<MenuDescription>& menus) {
   auto windows = std::make_unique<Windows>();
+  // The forms use only Qt's own widgets, so the loader must not look for
+  // Qt Designer's widget plugins, which it would load (and the libraries they
+  // need) at every start.
+  const QStringList libraryPaths = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({});
   QUiLoader loader;
+  QCoreApplication::setLibraryPaths(libraryPaths);
   for (const QString& form : forms) windows->windows.push_back(windowFromForm(loader, form));
   if (windows->windows.empty()) missing("form", QStringLiteral("for the main window"));
   windows->main = qobject_cast<QMainWindow*>(windows->windows.front().get());
