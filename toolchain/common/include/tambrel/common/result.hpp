@@ -45,8 +45,8 @@ class [[nodiscard]] Result {
   using error_type = E;
 
   template <typename U = T>
-    requires std::is_constructible_v<T, U&&>
-  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires std::is_constructible_v<T, U&&> Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <typename G>
   Result(Unexpected<G> failure) : state_(std::in_place_index<1>, std::move(failure).error()) {}
 
