@@ -12,7 +12,7 @@
 #include "process.hpp"
 #include "sound_file_writer.hpp"
 #include "tambrel/dmc/converter.hpp"
-#include "temporary_directory.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace tambrel::dmc {
 namespace {
@@ -34,7 +34,7 @@ bool sameAsLibrary(const fs::path& sound, const fs::path& sample) {
 
 // A copy of the built bundle's dmcconv folder under an awkward path, a song
 // folder and a separate PCM folder, each holding sounds with awkward names.
-class DmcconvScript : public testing::Test {
+class DmcconvScript : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path bundle = root() / "Apps 'q' $HOME" / "-Tambrel" / "Contents";
@@ -71,7 +71,7 @@ class DmcconvScript : public testing::Test {
   const fs::path& pcmFolder() const { return pcmFolder_; }
 
  private:
-  test::TemporaryDirectory directory_;
+  tambrel::testing::TemporaryFolder directory_;
   fs::path script_;
   fs::path songFolder_;
   fs::path pcmFolder_;
