@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "tambrel/mml/atomic_file.hpp"
+#include "tambrel/common/atomic_write.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/sound_module_interface.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
@@ -135,9 +136,12 @@ int main(int argc, char** argv) {
   if (result.hasErrors) return kExitSongErrors;
 
   const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
-  if (const std::string error = tambrel::mml::writeFileAtomically(output, result.nsf);
-      !error.empty()) {
-    print(stderr, "mmlc: cannot write " + error + "\n");
+  // Not synced: waiting for the disk cost more than the rest of a typical
+  // compile, and the NSF is made again from the song (bench/mml/README.md).
+  if (const tambrel::Result<void> written = tambrel::writeFileAtomically(
+          output.string(), std::as_bytes(std::span(result.nsf)), tambrel::Durability::Unsynced);
+      !written) {
+    print(stderr, "mmlc: cannot write " + output.string() + ": " + written.error().reason + "\n");
     return kExitUsage;
   }
   print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");
