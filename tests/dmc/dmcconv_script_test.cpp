@@ -11,6 +11,7 @@
 
 #include "process.hpp"
 #include "sound_file_writer.hpp"
+#include "tambrel/common/shell_word.hpp"
 #include "tambrel/dmc/converter.hpp"
 #include "tambrel/testing/temporary_folder.hpp"
 
@@ -60,7 +61,7 @@ class DmcconvScript : public ::testing::Test {
   test::ProcessResult runScript(const std::string& pcmInclude,
                                 const fs::path& workingDirectory = "/") const {
     const std::string command =
-        "sh " + test::shellQuoted(script_.string()) + " " + test::shellQuoted(song().string());
+        "sh " + shellWord(script_.string()) + " " + shellWord(song().string());
     return test::runProcess({"/bin/sh", "-c", command}, {"PCM_INCLUDE=" + pcmInclude},
                             workingDirectory);
   }

@@ -23,10 +23,9 @@ class MakensfTest : public ::testing::Test {
 
   CommandOutput compileJob(const std::filesystem::path& song, const std::string& pcmInclude) {
     const std::filesystem::path script = bundle_ / "Contents/ppmck/songs/makensf.sh";
-    const std::string job = "sh " + shellQuoted(script.string()) + " " + shellQuoted(song.string());
-    return runShell(
-        "env -i PCM_INCLUDE=" + shellQuoted(pcmInclude) + " /bin/sh -c " + shellQuoted(job),
-        folder_);
+    const std::string job = "sh " + shellWord(script.string()) + " " + shellWord(song.string());
+    return runShell("env -i PCM_INCLUDE=" + shellWord(pcmInclude) + " /bin/sh -c " + shellWord(job),
+                    folder_);
   }
 
   TemporaryFolder folder_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tambrel/common/shell_word.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/testing/temporary_folder.hpp"
 
@@ -61,13 +62,6 @@ inline std::string wavFile(int sampleRate, int count) {
          "data" + little(dataBytes, 4) + data;
 }
 
-// Words to put in a shell command line: the text in single quotes.
-inline std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Runs a command line with /bin/sh; its standard output and error land in
 // files of the folder. Returns the exit status.
 struct CommandOutput {
@@ -79,7 +73,7 @@ inline CommandOutput runShell(const std::string& commandLine, const TemporaryFol
   const std::filesystem::path out = folder / ".stdout";
   const std::filesystem::path err = folder / ".stderr";
   const int raw = std::system(
-      (commandLine + " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string())).c_str());
+      (commandLine + " >" + shellWord(out.string()) + " 2>" + shellWord(err.string())).c_str());
   CommandOutput result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = readFile(out);
