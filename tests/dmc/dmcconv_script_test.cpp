@@ -11,6 +11,7 @@
 
 #include "process.hpp"
 #include "sound_file_writer.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/common/shell_word.hpp"
 #include "tambrel/dmc/converter.hpp"
 #include "tambrel/testing/temporary_folder.hpp"
@@ -38,10 +39,10 @@ bool sameAsLibrary(const fs::path& sound, const fs::path& sample) {
 class DmcconvScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path bundle = root() / "Apps 'q' $HOME" / "-Tambrel" / "Contents";
-    fs::create_directories(bundle);
-    fs::copy(DMCCONV_BUNDLE_DIR, bundle / "dmcconv", fs::copy_options::recursive);
-    script_ = bundle / "dmcconv" / "dmcconv.sh";
+    const fs::path builtScript = fs::path(TAMBREL_BUNDLE_DIR) / bundle::kDmcconvScript;
+    script_ = root() / "Apps 'q' $HOME" / "-Tambrel" / bundle::kDmcconvScript;
+    fs::create_directories(script_.parent_path());
+    fs::copy(builtScript.parent_path(), script_.parent_path(), fs::copy_options::recursive);
     songFolder_ = root() / "my songs; it's $1";
     pcmFolder_ = root() / "-pcm dir 'x'";
     fs::create_directories(songFolder_);

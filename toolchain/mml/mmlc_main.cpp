@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tambrel/common/atomic_write.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/mml/compiler.hpp"
-#include "tambrel/mml/sound_module_interface.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
 
 namespace {
@@ -66,11 +66,14 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::stri
   return bytes;
 }
 
-// The sound module sits in the bundle at ppmck/lib, beside mmlc's ppmck/bin.
+// mmlc runs from its place in the bundle, and the sound module sits in the same bundle.
 std::filesystem::path soundModulePath() {
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return self.parent_path().parent_path() / "lib" / tambrel::mml::kSoundModuleFile;
+  std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe", error);
+  for ([[maybe_unused]] const auto& step : std::filesystem::path(tambrel::bundle::kMmlc)) {
+    bundle = bundle.parent_path();
+  }
+  return bundle / tambrel::bundle::kSoundModule;
 }
 
 std::filesystem::path defaultOutput(const std::filesystem::path& source) {
