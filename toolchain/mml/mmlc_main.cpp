@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
   if (result.hasErrors) return kExitSongErrors;
 
   const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
-  // Not synced: waiting for the disk cost more than the rest of a typical
-  // compile, and the NSF is made again from the song (bench/mml/README.md).
+  // Not synced: waiting for the disk would add a sixth to a typical compile,
+  // and the NSF is made again from the song (bench/mml/README.md).
   if (const tambrel::Result<void> written = tambrel::writeFileAtomically(
           output.string(), std::as_bytes(std::span(result.nsf)), tambrel::Durability::Unsynced);
       !written) {
