@@ -13,9 +13,9 @@
 #include <string>
 
 #include "BenchContext.hpp"
-#include "BenchFolder.hpp"
 #include "Cases.hpp"
 #include "LoadedProgram.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace {
 
@@ -60,7 +60,7 @@ void showOnlyFailures(QtMsgType type, const QMessageLogContext&, const QString& 
 int main(int argc, char** argv) {
   using namespace tambrel::bench;
   try {
-    const BenchFolder folder;
+    const tambrel::testing::TemporaryFolder folder("tambrel-app-bench-");
     isolate(folder.path());
     qInstallMessageHandler(showOnlyFailures);
     QApplication application(argc, argv);

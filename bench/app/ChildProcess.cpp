@@ -91,10 +91,4 @@ std::vector<std::string> shellArguments(const std::string& command) {
 
 std::vector<std::string> compileEnvironment() { return {"PCM_INCLUDE="}; }
 
-std::string shellWord(const std::string& path) {
-  std::string word = "'";
-  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
 }  // namespace tambrel::bench

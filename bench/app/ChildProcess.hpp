@@ -35,7 +35,4 @@ class ChildProcess {
 std::vector<std::string> shellArguments(const std::string& command);
 std::vector<std::string> compileEnvironment();
 
-// The path in one single-quoted shell word.
-std::string shellWord(const std::string& path);
-
 }  // namespace tambrel::bench

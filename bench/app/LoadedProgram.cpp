@@ -7,6 +7,7 @@
 #include "ProgramInterface.hpp"
 #include "SampleText.hpp"
 #include "ScriptFile.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 namespace tambrel::bench {
 
@@ -35,7 +36,7 @@ std::string LoadedProgram::prepareCompile(const std::filesystem::path& script,
   useSourceFile(song);
   useScript(script);
   ctrl_->editText.textStorage().setString(QString::fromStdString(text));
-  return shellWord(script) + " " + shellWord(song);
+  return shellWord(script.string()) + " " + shellWord(song.string());
 }
 
 }  // namespace tambrel::bench

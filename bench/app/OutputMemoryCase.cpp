@@ -7,6 +7,7 @@
 #include "PairTiming.hpp"
 #include "SampleText.hpp"
 #include "ScriptFile.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 namespace tambrel::bench {
 
@@ -51,7 +52,7 @@ Figure measureOutputMemory(const BenchContext& context) {
   const auto script = context.folder / "print-sixty-four-mebibytes.sh";
   const auto song = context.folder / "memory.mml";
   writeFile(outputFile, compileOutput(kOutputBytes));
-  writeScript(script, "cat " + shellWord(outputFile) + "\n");
+  writeScript(script, "cat " + shellWord(outputFile.string()) + "\n");
   writeFile(song, mmlSong(2000));
 
   std::vector<double> before;

@@ -9,6 +9,7 @@
 #include "PairTiming.hpp"
 #include "SampleText.hpp"
 #include "ScriptFile.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 namespace tambrel::bench {
 
@@ -21,7 +22,7 @@ Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
   const auto script = context.folder / "print-ten-mebibytes.sh";
   const auto song = context.folder / "small.mml";
   writeFile(outputFile, compileOutput(kOutputBytes));
-  writeScript(script, "cat " + shellWord(outputFile) + "\n");
+  writeScript(script, "cat " + shellWord(outputFile.string()) + "\n");
   const std::string command = program.prepareCompile(script, song);
   TambrelCtrl& ctrl = program.ctrl();
   platform::TextStorage result = ctrl.text.textStorage();

@@ -5,6 +5,7 @@
 #include "Floors.hpp"
 #include "PairTiming.hpp"
 #include "platform/ShellJob.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 namespace tambrel::bench {
 

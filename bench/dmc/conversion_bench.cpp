@@ -1,7 +1,6 @@
 // Times converting a 10-second 44.1 kHz stereo WAV into a DMC sample against
 // libsndfile alone reading the same file, in one run, as medians of several.
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tambrel/dmc/converter.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace {
 
@@ -22,27 +22,6 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kSeconds = 10;
 constexpr int kRuns = 9;
-
-// A temporary folder holding the test sound, removed at the end.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tambrel-dmc-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 void writeStereoWav(const std::filesystem::path& file) {
   SF_INFO info{};
@@ -89,8 +68,8 @@ double medianMilliseconds(const std::function<void()>& work) {
 }  // namespace
 
 int main() {
-  const BenchFolder folder;
-  const auto wav = folder.path() / "ten-seconds.wav";
+  const tambrel::testing::TemporaryFolder folder("tambrel-dmc-bench-");
+  const auto wav = folder / "ten-seconds.wav";
   writeStereoWav(wav);
   // One untimed pass of each so the file sits in the page cache for all of them.
   readWithSndfile(wav);

@@ -48,16 +48,7 @@ struct SpawnActions {
 
 }  // namespace
 
-Sim65Runner::Sim65Runner(std::string executable) : executable_(std::move(executable)) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tambrel-sim65-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw systemError("cannot make a temporary folder");
-  folder_ = pattern;
-}
-
-Sim65Runner::~Sim65Runner() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+Sim65Runner::Sim65Runner(std::string executable) : executable_(std::move(executable)) {}
 
 std::uint64_t Sim65Runner::cycles(const std::vector<std::uint8_t>& image,
                                   std::uint16_t loadAddress) {

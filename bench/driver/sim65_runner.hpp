@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tambrel/testing/temporary_folder.hpp"
+
 namespace tambrel::bench {
 
 // Runs 6502 programs in cc65's simulator and reads back the cycles each used.
@@ -12,9 +14,6 @@ namespace tambrel::bench {
 class Sim65Runner {
  public:
   explicit Sim65Runner(std::string executable);
-  ~Sim65Runner();
-  Sim65Runner(const Sim65Runner&) = delete;
-  Sim65Runner& operator=(const Sim65Runner&) = delete;
 
   // `image` is loaded at `loadAddress` and started there; the program ends by
   // jumping to sim65's exit hook at $FFF9. Throws std::runtime_error when
@@ -23,7 +22,7 @@ class Sim65Runner {
 
  private:
   std::string executable_;
-  std::filesystem::path folder_;
+  testing::TemporaryFolder folder_{"tambrel-sim65-"};
 };
 
 }  // namespace tambrel::bench

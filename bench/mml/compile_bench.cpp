@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tambrel/mml/compiler.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 extern char** environ;
 
@@ -94,8 +95,7 @@ std::vector<Cost> medianCosts(const std::vector<std::vector<std::string>>& progr
 }  // namespace
 
 int main() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "mml-bench";
-  std::filesystem::create_directories(folder);
+  const tambrel::testing::TemporaryFolder folder("mml-bench-");
   const auto write = [&](const std::string& name, std::size_t bytes) {
     const std::filesystem::path file = folder / name;
     std::ofstream(file) << typicalSong(bytes);
@@ -133,7 +133,6 @@ int main() {
   std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
-  std::filesystem::remove_all(folder);
   const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime;
   std::printf("%s\n", met ? "targets met" : "targets MISSED");
   return met ? 0 : 1;

@@ -1,8 +1,15 @@
 #include "compile/CommandText.hpp"
 
-#include "compile/ShellQuoting.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 namespace tambrel {
+namespace {
+
+QString quotedWord(const QString& text) {
+  return QString::fromStdString(shellWord(text.toStdString()));
+}
+
+}  // namespace
 
 QString scriptPath(const ConfigDict& record, const QString& bundlePath) {
   if (record.absFlag() != 0) return record.fileName();
@@ -10,7 +17,7 @@ QString scriptPath(const ConfigDict& record, const QString& bundlePath) {
 }
 
 QString commandText(const ConfigDict& record, const QString& script, const QString& sourcePath) {
-  const QString words = shellWord(script) + QLatin1Char(' ') + shellWord(sourcePath);
+  const QString words = quotedWord(script) + QLatin1Char(' ') + quotedWord(sourcePath);
   if (record.useSHFlag() != 0) return QStringLiteral("sh ") + words;
   return words;
 }

@@ -1,5 +1,9 @@
 #include "compile/ConfigDict.hpp"
 
+#include <string_view>
+
+#include "tambrel/common/bundle_layout.hpp"
+
 namespace tambrel {
 namespace {
 
@@ -21,6 +25,12 @@ int flagEntry(const QVariantMap& values, const QString& key) {
   return value.typeId() != QMetaType::QString && isNumber ? number : 0;
 }
 
+// A built-in record's script path: glued to the bundle's path, which has no
+// trailing separator, so it starts with one.
+QString inBundle(std::string_view path) {
+  return QLatin1Char('/') + QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
 }  // namespace
 
 ConfigDict::ConfigDict(const QString& name, const QString& fileName, const QString& pcmDir,
@@ -39,10 +49,9 @@ int ConfigDict::absFlag() const { return flagEntry(values_, kAbs); }
 
 ConfigList builtInConfigs() {
   return {
-      ConfigDict(kPpmckcConfigName, QStringLiteral("/Contents/ppmck/songs/makensf.sh"), QString(),
-                 kFlagOn, kFlagOff),
-      ConfigDict(kDmcconvConfigName, QStringLiteral("/Contents/dmcconv/dmcconv.sh"), QString(),
-                 kFlagOn, kFlagOff),
+      ConfigDict(kPpmckcConfigName, inBundle(bundle::kMakensfScript), QString(), kFlagOn, kFlagOff),
+      ConfigDict(kDmcconvConfigName, inBundle(bundle::kDmcconvScript), QString(), kFlagOn,
+                 kFlagOff),
   };
 }
 

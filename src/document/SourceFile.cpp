@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
-#include "document/AtomicWrite.hpp"
+#include "tambrel/common/atomic_write.hpp"
 
 namespace tambrel::document {
 namespace {
@@ -39,7 +40,12 @@ Result<QString> SourceFile::read(const QString& path) {
 
 Result<void> SourceFile::write(const QString& path, const QString& text) {
   const EncodedText encoded = encodeSource(text, encoding_);
-  Result<void> written = writeFileAtomically(path, encoded.bytes);
+  // Synced: a song must survive a power failure right after its save.
+  Result<void> written =
+      writeFileAtomically(path.toStdString(),
+                          std::as_bytes(std::span(encoded.bytes.constData(),
+                                                  static_cast<std::size_t>(encoded.bytes.size()))),
+                          Durability::Synced);
   if (written) encoding_ = encoded.encoding;
   return written;
 }

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <algorithm>
+#include <cstddef>
+
+#include "tambrel/common/bundle_layout.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -45,10 +49,13 @@ QString stringByAppendingPathComponent(const QString& path, const QString& compo
 
 Bundle Bundle::mainBundle() {
   if (!bundleOverride().isEmpty()) return Bundle(bundleOverride());
-  // The program is <bundle>/Contents/bin/tambrel; its own resolved location is the
-  // only reliable start, whatever the current directory or a link's path.
-  const QString programDir = QCoreApplication::applicationDirPath();
-  return Bundle(stringByDeletingLastPathComponent(stringByDeletingLastPathComponent(programDir)));
+  // The program sits in the bundle where the layout puts it; its own resolved
+  // location is the only reliable start, whatever the current directory or a
+  // link's path.
+  QString path = QCoreApplication::applicationDirPath();
+  const auto folders = std::count(bundle::kProgram.begin(), bundle::kProgram.end(), '/');
+  for (std::ptrdiff_t up = 0; up < folders; ++up) path = stringByDeletingLastPathComponent(path);
+  return Bundle(path);
 }
 
 void Bundle::setMainBundlePathForTesting(const QString& path) {

@@ -15,7 +15,8 @@ QString stringByDeletingLastPathComponent(const QString& path);
 // Joins with one separator: "/a" and "b" give "/a/b", "/" and "b" give "/b", "" and "b" give "b".
 QString stringByAppendingPathComponent(const QString& path, const QString& component);
 
-// The application bundle: the folder whose Contents/bin holds the running program.
+// The application bundle: the folder that holds the running program where
+// the bundle layout puts it (tambrel/common/bundle_layout.hpp).
 class Bundle {
  public:
   static Bundle mainBundle();

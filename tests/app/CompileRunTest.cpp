@@ -14,6 +14,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "BundlePaths.hpp"
 #include "ProcessResources.hpp"
 #include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -147,7 +148,7 @@ class CompileRunTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::newRow("ppmckc in /Applications/Tool.app")
         << 0 << QString() << 0 << 0 << "/Users/me/song.mml"
-        << "sh '/Applications/Tool.app/Contents/ppmck/songs/makensf.sh' '/Users/me/song.mml'";
+        << "sh '/Applications/Tool.app" + testing::kMakensfInBundle + "' '/Users/me/song.mml'";
     QTest::newRow("bundle-relative name glued onto the bundle")
         << -1 << "run.sh" << 1 << 0 << "/Users/me/song.mml"
         << "sh '/Applications/Tool.apprun.sh' '/Users/me/song.mml'";
@@ -187,12 +188,12 @@ class CompileRunTest : public QObject {
     const QString awkwardSong = path(kAwkward + '/' + kAwkward + QStringLiteral(".mml"));
     const QString userScript = path(kAwkward + QStringLiteral("/tool's $x.sh"));
     QTest::newRow("ppmckc built-in")
-        << plain << 0 << QString() << 0 << 0 << song << plain + "/Contents/ppmck/songs/makensf.sh";
+        << plain << 0 << QString() << 0 << 0 << song << plain + testing::kMakensfInBundle;
     QTest::newRow("DMCconv built-in")
-        << plain << 1 << QString() << 0 << 0 << song << plain + "/Contents/dmcconv/dmcconv.sh";
+        << plain << 1 << QString() << 0 << 0 << song << plain + testing::kDmcconvScriptInBundle;
     QTest::newRow("built-in, shell characters in bundle and source paths")
         << awkward << 0 << QString() << 0 << 0 << awkwardSong
-        << awkward + "/Contents/ppmck/songs/makensf.sh";
+        << awkward + testing::kMakensfInBundle;
     QTest::newRow("user, bundle-relative glued on, through sh")
         << plain << -1 << "run.sh" << 1 << 0 << song << plain + "run.sh";
     QTest::newRow("user, bundle-relative glued on, run directly")
@@ -205,8 +206,7 @@ class CompileRunTest : public QObject {
     QTest::newRow("user, absolute, run directly")
         << plain << -1 << userScript << 0 << 1 << awkwardSong << userScript;
     QTest::newRow("bare source name with a leading dash, through sh")
-        << plain << 0 << QString() << 0 << 0 << "-song.mml"
-        << plain + "/Contents/ppmck/songs/makensf.sh";
+        << plain << 0 << QString() << 0 << 0 << "-song.mml" << plain + testing::kMakensfInBundle;
     QTest::newRow("bare source name with a leading dash, run directly")
         << plain << -1 << userScript << 0 << 1 << "-n" << userScript;
   }
@@ -252,7 +252,7 @@ class CompileRunTest : public QObject {
     QFETCH(QString, field);
     QFETCH(QString, recordsOwn);
     if (builtIn) {
-      writeFile(bundle() + "/Contents/ppmck/songs/makensf.sh", kEnvironmentScript);
+      writeFile(bundle() + testing::kMakensfInBundle, kEnvironmentScript);
       chooseBuiltIn(0);
     } else {
       const QString script = path(QStringLiteral("scripts/environment.sh"));

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <thread>
 
+#include "BundlePaths.hpp"
 #include "TestFiles.hpp"
 #include "VirtualDisplay.hpp"
 
@@ -41,7 +42,8 @@ class ProgramRunTest : public QObject {
   QString song_;
 
   QString program() const {
-    return qEnvironmentVariable("TAMBREL_TEST_BUNDLE") + "/Contents/bin/tambrel";
+    return qEnvironmentVariable("TAMBREL_TEST_BUNDLE") +
+           tambrel::testing::inBundle(tambrel::bundle::kProgram);
   }
 
   void launch(QProcess& run) {

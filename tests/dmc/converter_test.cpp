@@ -14,7 +14,7 @@
 
 #include "dmc_decoder.hpp"
 #include "sound_file_writer.hpp"
-#include "temporary_directory.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace tambrel::dmc {
 namespace {
@@ -63,13 +63,13 @@ const SoundFormat kFormats[] = {
     {"OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg"},
 };
 
-class ConverterFormats : public testing::TestWithParam<std::tuple<SoundFormat, int>> {};
+class ConverterFormats : public ::testing::TestWithParam<std::tuple<SoundFormat, int>> {};
 
 // Stereo holds the tone as the mean of its channels (tone + other, tone - other),
 // so only a true mix to mono gives the tone back.
 TEST_P(ConverterFormats, ReadsMixesResamplesAndEncodesTheTone) {
   const auto& [format, channels] = GetParam();
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   const auto file = directory.path() / ("tone." + format.extension);
   const double seconds = 0.5;
   std::vector<Signal> signals{tone};
@@ -94,14 +94,14 @@ TEST_P(ConverterFormats, ReadsMixesResamplesAndEncodesTheTone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, ConverterFormats,
-                         testing::Combine(testing::ValuesIn(kFormats), testing::Values(1, 2)),
+                         ::testing::Combine(::testing::ValuesIn(kFormats), ::testing::Values(1, 2)),
                          [](const auto& info) {
                            return std::get<0>(info.param).name +
                                   (std::get<1>(info.param) == 1 ? "Mono" : "Stereo");
                          });
 
 TEST(Converter, EveryRateResamplesToItsOwnFrequency) {
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   const auto file = directory.path() / "slow.wav";
   test::writeSoundFile(file, kFormats[1], 22050, 0.5, {slowTone});
   for (int rate = 0; rate < kRateCount; ++rate) {
@@ -122,11 +122,11 @@ struct CutCase {
 
 void PrintTo(const CutCase& row, std::ostream* out) { *out << row.name; }
 
-class ConverterCut : public testing::TestWithParam<CutCase> {};
+class ConverterCut : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(ConverterCut, KeepsTheStartInTheLongestSampleAndSaysHowMuch) {
   const auto& row = GetParam();
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   const auto file = directory.path() / "long.flac";
   test::writeSoundFile(file, kFormats[6], 44100, row.seconds, {slowTone});
 
@@ -144,8 +144,8 @@ TEST_P(ConverterCut, KeepsTheStartInTheLongestSampleAndSaysHowMuch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ConverterCut,
-    testing::Values(CutCase{"FastestRateKeepsUnderOneSecond", 15, 2.0, "0.985 s of 2.000 s"},
-                    CutCase{"SlowestRateKeepsAboutEightSeconds", 0, 9.0, "7.807 s of 9.000 s"}),
+    ::testing::Values(CutCase{"FastestRateKeepsUnderOneSecond", 15, 2.0, "0.985 s of 2.000 s"},
+                      CutCase{"SlowestRateKeepsAboutEightSeconds", 0, 9.0, "7.807 s of 9.000 s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableCase {
@@ -184,14 +184,14 @@ const UnreadableCase kUnreadable[] = {
      "Permission denied"},
 };
 
-class ConverterUnreadable : public testing::TestWithParam<UnreadableCase> {};
+class ConverterUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(ConverterUnreadable, NamesTheFileAndTheReason) {
   const auto& row = GetParam();
   if (std::string(row.name) == "NoReadPermission" && ::geteuid() == 0) {
     GTEST_SKIP() << "root reads any file";
   }
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   const auto file = directory.path() / "drum.wav";
   row.make(file);
   const auto result = convertSoundFile(file);
@@ -200,11 +200,11 @@ TEST_P(ConverterUnreadable, NamesTheFileAndTheReason) {
   EXPECT_NE(result.error.find(row.reason), std::string::npos) << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConverterUnreadable, testing::ValuesIn(kUnreadable),
+INSTANTIATE_TEST_SUITE_P(Inputs, ConverterUnreadable, ::testing::ValuesIn(kUnreadable),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Converter, RejectsARateOutsideTheTable) {
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   const auto file = directory.path() / "drum.wav";
   test::writeSoundFile(file, kFormats[1], 44100, 0.1, {tone});
   for (const int rate : {-1, 16}) {

@@ -14,7 +14,7 @@
 #include "process.hpp"
 #include "sound_file_writer.hpp"
 #include "tambrel/dmc/converter.hpp"
-#include "temporary_directory.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace tambrel::dmc {
 namespace {
@@ -56,7 +56,7 @@ void PrintTo(const CommandCase& row, std::ostream* out) { *out << row.name; }
 
 // Every row starts from the same folder: two drum hits, a long tone, a file
 // that is not sound, an old sample it must not damage, and a sound named like an option.
-class DmcconvCommand : public testing::TestWithParam<CommandCase> {
+class DmcconvCommand : public ::testing::TestWithParam<CommandCase> {
  protected:
   void SetUp() override {
     test::writeSoundFile(folder() / "kick.wav", kWav, 44100, 0.1, {hit});
@@ -70,7 +70,7 @@ class DmcconvCommand : public testing::TestWithParam<CommandCase> {
   const std::filesystem::path& folder() const { return directory_.path(); }
 
  private:
-  test::TemporaryDirectory directory_;
+  tambrel::testing::TemporaryFolder directory_;
 };
 
 const std::set<std::string> kStart{"kick.wav", "snare.wav", "-x.wav",
@@ -209,11 +209,11 @@ TEST_P(DmcconvCommand, PrintsItsLinesAndExitsWithItsStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DmcconvCommand, testing::ValuesIn(kCommandCases),
+INSTANTIATE_TEST_SUITE_P(Cases, DmcconvCommand, ::testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DmcconvCommandOutput, ReplacesAnOlderSampleWhole) {
-  test::TemporaryDirectory directory;
+  tambrel::testing::TemporaryFolder directory;
   test::writeSoundFile(directory.path() / "kick.wav", kWav, 44100, 0.1, {hit});
   std::ofstream(directory.path() / "kick.dmc") << std::string(10000, 'x');
   const auto result =

@@ -11,8 +11,10 @@
 
 #include "process.hpp"
 #include "sound_file_writer.hpp"
+#include "tambrel/common/bundle_layout.hpp"
+#include "tambrel/common/shell_word.hpp"
 #include "tambrel/dmc/converter.hpp"
-#include "temporary_directory.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 namespace tambrel::dmc {
 namespace {
@@ -34,13 +36,13 @@ bool sameAsLibrary(const fs::path& sound, const fs::path& sample) {
 
 // A copy of the built bundle's dmcconv folder under an awkward path, a song
 // folder and a separate PCM folder, each holding sounds with awkward names.
-class DmcconvScript : public testing::Test {
+class DmcconvScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path bundle = root() / "Apps 'q' $HOME" / "-Tambrel" / "Contents";
-    fs::create_directories(bundle);
-    fs::copy(DMCCONV_BUNDLE_DIR, bundle / "dmcconv", fs::copy_options::recursive);
-    script_ = bundle / "dmcconv" / "dmcconv.sh";
+    const fs::path builtScript = fs::path(TAMBREL_BUNDLE_DIR) / bundle::kDmcconvScript;
+    script_ = root() / "Apps 'q' $HOME" / "-Tambrel" / bundle::kDmcconvScript;
+    fs::create_directories(script_.parent_path());
+    fs::copy(builtScript.parent_path(), script_.parent_path(), fs::copy_options::recursive);
     songFolder_ = root() / "my songs; it's $1";
     pcmFolder_ = root() / "-pcm dir 'x'";
     fs::create_directories(songFolder_);
@@ -60,7 +62,7 @@ class DmcconvScript : public testing::Test {
   test::ProcessResult runScript(const std::string& pcmInclude,
                                 const fs::path& workingDirectory = "/") const {
     const std::string command =
-        "sh " + test::shellQuoted(script_.string()) + " " + test::shellQuoted(song().string());
+        "sh " + shellWord(script_.string()) + " " + shellWord(song().string());
     return test::runProcess({"/bin/sh", "-c", command}, {"PCM_INCLUDE=" + pcmInclude},
                             workingDirectory);
   }
@@ -71,7 +73,7 @@ class DmcconvScript : public testing::Test {
   const fs::path& pcmFolder() const { return pcmFolder_; }
 
  private:
-  test::TemporaryDirectory directory_;
+  tambrel::testing::TemporaryFolder directory_;
   fs::path script_;
   fs::path songFolder_;
   fs::path pcmFolder_;

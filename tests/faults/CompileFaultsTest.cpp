@@ -27,6 +27,7 @@
 #include "platform/JobReaper.hpp"
 #include "platform/Nib.hpp"
 #include "platform/Paths.hpp"
+#include "tambrel/common/shell_word.hpp"
 
 using namespace tambrel;
 
@@ -35,7 +36,9 @@ namespace {
 const QString kSong = QStringLiteral("#TITLE Fault\nA t150 o4 l8 c d e f g a b > c\n");
 
 // The path as one word for the shell.
-QByteArray quoted(const QString& path) { return "'" + path.toUtf8().replace("'", "'\\''") + "'"; }
+QByteArray quoted(const QString& path) {
+  return QByteArray::fromStdString(shellWord(path.toStdString()));
+}
 
 // Every character a file name can hold: each ASCII byte but NUL and '/',
 // newline and DEL included, then letters from beyond ASCII.
@@ -326,8 +329,8 @@ class CompileFaultsTest : public QObject {
     const QString bundle = path(QStringLiteral("bundle ") + name);
     QVERIFY(QDir().mkpath(bundle));
     std::filesystem::copy(
-        qEnvironmentVariable("TAMBREL_TEST_BUNDLE").toStdString() + "/Contents",
-        QFile::encodeName(bundle + QStringLiteral("/Contents")).toStdString(),
+        qEnvironmentVariable("TAMBREL_TEST_BUNDLE").toStdString(),
+        QFile::encodeName(bundle).toStdString(),
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
     platform::Bundle::setMainBundlePathForTesting(bundle);
     ctrl_->configs->clear();

@@ -31,7 +31,7 @@ TEST_P(GoldenDiagnosticsTest, StandardErrorIsExactlyTheGoldenFile) {
   std::filesystem::copy_file(golden / song, folder / song);
 
   const CommandOutput run = runShell(
-      "cd " + shellQuoted(folder.path().string()) + " && " + TAMBREL_MMLC + " " + song, folder);
+      "cd " + shellWord(folder.path().string()) + " && " + TAMBREL_MMLC + " " + song, folder);
 
   EXPECT_EQ(run.err, expected);
   const bool anyError = expected.find(": error: ") != std::string::npos;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mml_fixture.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -15,18 +16,16 @@ class MakensfTest : public ::testing::Test {
   void SetUp() override {
     bundle_ = folder_ / "it's a bundle" / "Tambrel";
     std::filesystem::create_directories(bundle_);
-    std::filesystem::copy(std::filesystem::path(TAMBREL_BUNDLE_DIR) / "Contents",
-                          bundle_ / "Contents", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(TAMBREL_BUNDLE_DIR, bundle_, std::filesystem::copy_options::recursive);
     songs_ = folder_ / "my songs, 'best' ones";
     std::filesystem::create_directories(songs_);
   }
 
   CommandOutput compileJob(const std::filesystem::path& song, const std::string& pcmInclude) {
-    const std::filesystem::path script = bundle_ / "Contents/ppmck/songs/makensf.sh";
-    const std::string job = "sh " + shellQuoted(script.string()) + " " + shellQuoted(song.string());
-    return runShell(
-        "env -i PCM_INCLUDE=" + shellQuoted(pcmInclude) + " /bin/sh -c " + shellQuoted(job),
-        folder_);
+    const std::filesystem::path script = bundle_ / bundle::kMakensfScript;
+    const std::string job = "sh " + shellWord(script.string()) + " " + shellWord(song.string());
+    return runShell("env -i PCM_INCLUDE=" + shellWord(pcmInclude) + " /bin/sh -c " + shellWord(job),
+                    folder_);
   }
 
   TemporaryFolder folder_;

@@ -10,33 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tambrel/common/shell_word.hpp"
 #include "tambrel/mml/compiler.hpp"
+#include "tambrel/testing/temporary_folder.hpp"
 
 // What the compiler's tests share: a folder of their own, files in it, and
 // songs compiled from text.
 namespace tambrel::mml::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const std::string& prefix = "mml-test-") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using ::tambrel::testing::TemporaryFolder;
 
 inline void writeFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary);
@@ -80,13 +62,6 @@ inline std::string wavFile(int sampleRate, int count) {
          "data" + little(dataBytes, 4) + data;
 }
 
-// Words to put in a shell command line: the text in single quotes.
-inline std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Runs a command line with /bin/sh; its standard output and error land in
 // files of the folder. Returns the exit status.
 struct CommandOutput {
@@ -98,7 +73,7 @@ inline CommandOutput runShell(const std::string& commandLine, const TemporaryFol
   const std::filesystem::path out = folder / ".stdout";
   const std::filesystem::path err = folder / ".stderr";
   const int raw = std::system(
-      (commandLine + " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string())).c_str());
+      (commandLine + " >" + shellWord(out.string()) + " 2>" + shellWord(err.string())).c_str());
   CommandOutput result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = readFile(out);

@@ -15,7 +15,7 @@ class MmlcTest : public ::testing::Test {
  protected:
   CommandOutput mmlc(const std::string& arguments) {
     return runShell(
-        "cd " + shellQuoted(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
+        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
         folder_);
   }
   std::size_t filesInFolder() const {

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "tambrel/mml/atomic_file.hpp"
+#include "tambrel/common/atomic_write.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/mml/compiler.hpp"
-#include "tambrel/mml/sound_module_interface.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
 
 namespace {
@@ -65,11 +66,14 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::stri
   return bytes;
 }
 
-// The sound module sits in the bundle at ppmck/lib, beside mmlc's ppmck/bin.
+// mmlc runs from its place in the bundle, and the sound module sits in the same bundle.
 std::filesystem::path soundModulePath() {
   std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return self.parent_path().parent_path() / "lib" / tambrel::mml::kSoundModuleFile;
+  std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe", error);
+  for ([[maybe_unused]] const auto& step : std::filesystem::path(tambrel::bundle::kMmlc)) {
+    bundle = bundle.parent_path();
+  }
+  return bundle / tambrel::bundle::kSoundModule;
 }
 
 std::filesystem::path defaultOutput(const std::filesystem::path& source) {
@@ -135,9 +139,12 @@ int main(int argc, char** argv) {
   if (result.hasErrors) return kExitSongErrors;
 
   const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
-  if (const std::string error = tambrel::mml::writeFileAtomically(output, result.nsf);
-      !error.empty()) {
-    print(stderr, "mmlc: cannot write " + error + "\n");
+  // Not synced: waiting for the disk would add a sixth to a typical compile,
+  // and the NSF is made again from the song (bench/mml/README.md).
+  if (const tambrel::Result<void> written = tambrel::writeFileAtomically(
+          output.string(), std::as_bytes(std::span(result.nsf)), tambrel::Durability::Unsynced);
+      !written) {
+    print(stderr, "mmlc: cannot write " + output.string() + ": " + written.error().reason + "\n");
     return kExitUsage;
   }
   print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");

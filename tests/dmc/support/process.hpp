@@ -21,9 +21,6 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
 // The current environment, for children that should run as the tests do.
 std::vector<std::string> inheritedEnvironment();
 
-// The word quoted for /bin/sh: in single quotes, each ' written as '\''.
-std::string shellQuoted(const std::string& word);
-
 // Standard output or error split into its lines, without the newlines.
 std::vector<std::string> linesOf(const std::string& text);
 

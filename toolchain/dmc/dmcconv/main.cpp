@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tambrel/dmc/atomic_file.hpp"
+#include "tambrel/common/atomic_write.hpp"
 #include "tambrel/dmc/converter.hpp"
 #include "tambrel/dmc/seconds_text.hpp"
 
@@ -64,8 +65,12 @@ bool convertOne(const std::filesystem::path& sound, const std::filesystem::path&
     return false;
   }
   const auto& sample = *result.sample;
-  if (const auto error = tambrel::dmc::writeFileAtomically(output, sample.bytes); !error.empty()) {
-    std::fprintf(stderr, "dmcconv: %s\n", error.c_str());
+  // Synced: beside a conversion's tens of milliseconds the wait for the disk
+  // does not show (bench/mml/README.md).
+  if (const tambrel::Result<void> written = tambrel::writeFileAtomically(
+          output.string(), std::as_bytes(std::span(sample.bytes)), tambrel::Durability::Synced);
+      !written) {
+    std::fprintf(stderr, "dmcconv: %s: %s\n", output.c_str(), written.error().reason.c_str());
     return false;
   }
   if (!sample.warning.empty()) {

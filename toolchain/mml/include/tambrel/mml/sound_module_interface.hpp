@@ -6,7 +6,6 @@
 // two sides need not share a C++ runtime.
 namespace tambrel::mml {
 
-inline constexpr const char* kSoundModuleFile = "libtambrel_mml_sound.so";
 inline constexpr const char* kSoundModuleFunction = "tambrel_convert_sound";
 inline constexpr std::size_t kSoundModuleSampleBytes = 4081;
 inline constexpr std::size_t kSoundModuleMessageBytes = 1024;

@@ -1,4 +1,4 @@
-#include "document/AtomicWrite.hpp"
+#include "tambrel/common/atomic_write.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string>
 
-namespace tambrel::document {
+namespace tambrel {
 namespace {
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+Unexpected<Failure> failedWith(int error) { return failed(std::strerror(error)); }
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -37,27 +36,30 @@ std::string followLinks(std::string path) {
 // Writes bytes to stream and closes it, answering the first failure's reason.
 // The permission bits, when given, are set only once the bytes are written,
 // since a write clears the set-user-ID and set-group-ID bits.
-std::optional<QString> writeAndClose(std::FILE* stream, const QByteArray& bytes,
-                                     std::optional<mode_t> mode = std::nullopt) {
+Result<void> writeAndClose(std::FILE* stream, std::span<const std::byte> bytes,
+                           Durability durability, std::optional<mode_t> mode = std::nullopt) {
   int error = 0;
-  const auto size = static_cast<std::size_t>(bytes.size());
-  if (size > 0 && std::fwrite(bytes.constData(), 1, size, stream) != size) error = errno;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    error = errno;
+  }
   if (error == 0 && std::fflush(stream) != 0) error = errno;
-  if (error == 0 && ::fsync(::fileno(stream)) != 0) error = errno;
+  if (error == 0 && durability == Durability::Synced && ::fsync(::fileno(stream)) != 0) {
+    error = errno;
+  }
   if (error == 0 && mode && ::fchmod(::fileno(stream), *mode) != 0) error = errno;
   if (std::fclose(stream) != 0 && error == 0) error = errno;
-  if (error != 0) return reason(error);
-  return std::nullopt;
+  if (error != 0) return failedWith(error);
+  return {};
 }
 
 // The whole content of the file, or none when it cannot be read.
-std::optional<QByteArray> contentOf(const std::string& path) {
+std::optional<std::string> contentOf(const std::string& path) {
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) return std::nullopt;
-  QByteArray content;
+  std::string content;
   char chunk[4096];
   for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
-    content.append(chunk, static_cast<qsizetype>(count));
+    content.append(chunk, count);
   }
   const bool whole = std::ferror(stream) == 0;
   std::fclose(stream);
@@ -68,15 +70,18 @@ std::optional<QByteArray> contentOf(const std::string& path) {
 // Writes the file where it is, for a folder that takes no new file. A write
 // that fails part-way would leave the file cut short, so its old content is
 // put back then.
-std::optional<QString> writeInPlace(const std::string& target, const QByteArray& bytes) {
-  const std::optional<QByteArray> old = contentOf(target);
+Result<void> writeInPlace(const std::string& target, std::span<const std::byte> bytes,
+                          Durability durability) {
+  const std::optional<std::string> old = contentOf(target);
   std::FILE* stream = std::fopen(target.c_str(), "w");
-  if (stream == nullptr) return reason(errno);
-  const std::optional<QString> failure = writeAndClose(stream, bytes);
-  if (failure && old) {
-    if (std::FILE* restore = std::fopen(target.c_str(), "w")) writeAndClose(restore, *old);
+  if (stream == nullptr) return failedWith(errno);
+  Result<void> written = writeAndClose(stream, bytes, durability);
+  if (!written && old) {
+    if (std::FILE* restore = std::fopen(target.c_str(), "w")) {
+      (void)writeAndClose(restore, std::as_bytes(std::span(*old)), durability);
+    }
   }
-  return failure;
+  return written;
 }
 
 mode_t newFileMode() {
@@ -85,42 +90,37 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-std::optional<QString> writeReplacing(const QString& path, const QByteArray& bytes) {
-  const std::string target = followLinks(path.toStdString());
+}  // namespace
+
+Result<void> writeFileAtomically(const std::string& path, std::span<const std::byte> bytes,
+                                 Durability durability) {
+  const std::string target = followLinks(path);
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return reason(EISDIR);
+  if (exists && S_ISDIR(existing.st_mode)) return failedWith(EISDIR);
   // Renaming over a file that may not be written would get round its
   // permissions: refuse as opening it for writing would.
-  if (exists && ::access(target.c_str(), W_OK) != 0) return reason(errno);
+  if (exists && ::access(target.c_str(), W_OK) != 0) return failedWith(errno);
 
   std::string temporary =
       folderOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) {
-    if (errno != EACCES && errno != EPERM) return reason(errno);
+    if (errno != EACCES && errno != EPERM) return failedWith(errno);
     // The folder takes no new file, but the file itself may be writable.
-    return writeInPlace(target, bytes);
+    return writeInPlace(target, bytes, durability);
   }
-  std::optional<QString> failure;
+  Result<void> written;
   if (std::FILE* stream = ::fdopen(descriptor, "w"); stream == nullptr) {
-    failure = reason(errno);
+    written = failedWith(errno);
     ::close(descriptor);
   } else {
-    failure = writeAndClose(stream, bytes, exists ? existing.st_mode & 07777 : newFileMode());
+    written =
+        writeAndClose(stream, bytes, durability, exists ? existing.st_mode & 07777 : newFileMode());
   }
-  if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0) failure = reason(errno);
-  if (failure) ::unlink(temporary.c_str());
-  return failure;
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = failedWith(errno);
+  if (!written) ::unlink(temporary.c_str());
+  return written;
 }
 
-}  // namespace
-
-Result<void> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  if (std::optional<QString> failure = writeReplacing(path, bytes)) {
-    return failed(failure->toStdString());
-  }
-  return {};
-}
-
-}  // namespace tambrel::document
+}  // namespace tambrel
