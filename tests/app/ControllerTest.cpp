@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "BundlePaths.hpp"
 #include "app/TambrelCtrl.hpp"
 
 using namespace tambrel;
@@ -39,13 +40,13 @@ class ControllerTest : public QObject {
     QCOMPARE(ctrl_.base_configs->size(), std::size_t{2});
     const ConfigDict& ppmck = (*ctrl_.base_configs)[0];
     QCOMPARE(ppmck.configName(), QStringLiteral("ppmckc (Internal)"));
-    QCOMPARE(ppmck.fileName(), QStringLiteral("/Contents/ppmck/songs/makensf.sh"));
+    QCOMPARE(ppmck.fileName(), testing::kMakensfInBundle);
     QCOMPARE(ppmck.pcmDir(), QString());
     QCOMPARE(ppmck.useSHFlag(), 1);
     QCOMPARE(ppmck.absFlag(), 0);
     const ConfigDict& dmc = (*ctrl_.base_configs)[1];
     QCOMPARE(dmc.configName(), QStringLiteral("DMCconv (Internal)"));
-    QCOMPARE(dmc.fileName(), QStringLiteral("/Contents/dmcconv/dmcconv.sh"));
+    QCOMPARE(dmc.fileName(), testing::kDmcconvScriptInBundle);
     QCOMPARE(dmc.useSHFlag(), 1);
     QCOMPARE(dmc.absFlag(), 0);
   }
