@@ -42,6 +42,7 @@ bool TambrelCtrl::saveTextToFile() {
     showSaveFailure(path, saved.error());
     return false;
   }
+  editText.breakUndoCoalescing();
   mainWin.setDocumentEdited(false);
   save_cnt = 0;
   return true;

@@ -157,6 +157,12 @@ TextView::TextView(QPlainTextEdit* edit) : edit_(edit) {
   if (edit_ != nullptr) UndoReporter::of(edit_);
 }
 
+void TextView::breakUndoCoalescing() {
+  // The document joins an edit to the last undo step only while it counts
+  // itself modified; a saved text is not.
+  edit_->document()->setModified(false);
+}
+
 void TextStorage::setString(const QString& text) {
   batches()[edit_].pending.clear();
   insertText(edit_, text, Placement::ReplacingAll);

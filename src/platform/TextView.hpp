@@ -40,6 +40,12 @@ class TextView {
 
   TextStorage textStorage() const { return TextStorage(edit_); }
 
+  // Ends the undo step that typing is adding to, so that what is typed next
+  // opens a step of its own. Called once the text has been saved: otherwise
+  // the next keystrokes would join the step that was open at the save and
+  // never be counted as changes.
+  void breakUndoCoalescing();
+
   QPlainTextEdit* widget() const { return edit_; }
   explicit operator bool() const { return edit_ != nullptr; }
 

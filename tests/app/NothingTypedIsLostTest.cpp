@@ -1,0 +1,178 @@
+// What a person types is never lost: each case is a sequence of key presses
+// and clicks in the order a person makes them, on the program's own interface.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ProgramRuns.hpp"
+#include "TestFiles.hpp"
+#include "app/TambrelCtrl.hpp"
+#include "compile/ConfigDict.hpp"
+#include "platform/Application.hpp"
+#include "platform/ModalSeam.hpp"
+#include "platform/Panels.hpp"
+
+using namespace tambrel;
+using platform::ModalKind;
+using platform::ModalSeam;
+using testing::readFile;
+using testing::writeFile;
+
+class NothingTypedIsLostTest : public QObject {
+  Q_OBJECT
+
+  testing::ProgramRuns runs_;
+  TambrelCtrl* ctrl_ = nullptr;
+  QTemporaryDir dir_;
+  QString song_;
+  QString script_;
+
+  QPlainTextEdit* editor() const { return ctrl_->editText.widget(); }
+  QString editorText() const { return ctrl_->editText.textStorage().string(); }
+
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  }
+
+  // A menu command chosen with the mouse: Quit and Save As have no key on
+  // every desktop (none on the offscreen platform).
+  void choose(const char* command) {
+    auto* window = qobject_cast<QMainWindow*>(ctrl_->mainWin.widget());
+    window->menuBar()->findChild<QAction*>(QString::fromLatin1(command))->trigger();
+  }
+
+  // Opens song.mml with the Open button, as a person does, and puts the
+  // cursor at the end of its first line with a click there.
+  void openSong(const QByteArray& content) {
+    QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+    writeFile(song_, content);
+    ModalSeam::announce(ModalKind::OpenPanel, platform::NSOKButton, song_);
+    QTest::mouseClick(ctrl_->mainWin.widget()->findChild<QPushButton*>("openButton"),
+                      Qt::LeftButton);
+    editor()->setFocus();
+    QTextCursor endOfFirstLine(editor()->document());
+    endOfFirstLine.movePosition(QTextCursor::EndOfLine);
+    editor()->setTextCursor(endOfFirstLine);
+    ModalSeam::clearHistory();
+  }
+
+  // One edit of a kind, where the cursor is.
+  void edit(const QString& kind, const QString& text) {
+    if (kind == QLatin1String("typing")) QTest::keyClicks(editor(), text);
+    if (kind == QLatin1String("pasting")) {
+      QGuiApplication::clipboard()->setText(text);
+      press(Qt::Key_V, Qt::ControlModifier);
+    }
+    if (kind == QLatin1String("deleting")) {
+      for (qsizetype i = 0; i < text.size(); ++i) press(Qt::Key_Backspace);
+    }
+  }
+
+  void saveBy(const QString& way) {
+    if (way == QLatin1String("Save")) press(Qt::Key_S, Qt::ControlModifier);
+    if (way == QLatin1String("Save As")) {
+      ModalSeam::announce(ModalKind::SavePanel, platform::NSOKButton, song_);
+      choose("saveAsCommand");
+    }
+    if (way == QLatin1String("Compile")) {
+      press(Qt::Key_B, Qt::ControlModifier);
+      // Back to the song's window, as a click on its title bar does: the
+      // cursor stays where it was.
+      ctrl_->mainWin.makeKeyAndOrderFront();
+      QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+      editor()->setFocus();
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    song_ = dir_.filePath(QStringLiteral("song.mml"));
+    script_ = dir_.filePath(QStringLiteral("quiet.sh"));
+    writeFile(script_, "#!/bin/sh\n:\n");
+    QFile::setPermissions(script_, QFile::permissions(script_) | QFile::ExeOwner);
+    ModalSeam::scriptAnswers();
+  }
+
+  // Each case is a run of the program of its own, as each ends with Quit.
+  void init() {
+    ctrl_ = runs_.start();
+    QVERIFY(ctrl_);
+    // The person's own configuration, chosen in the main selector.
+    ctrl_->configs->push_back(
+        ConfigDict(QStringLiteral("quiet"), script_, QString(), kFlagOff, kFlagOn));
+    ctrl_->createMainPop();
+    ctrl_->mainPopup.selectItemAtIndex(ctrl_->mainPopup.numberOfItems() - 1);
+  }
+
+  void cleanup() {
+    QVERIFY(ModalSeam::allAnswered());
+    runs_.stop();
+  }
+
+  // Typing merged into the undo step that was open at the save, so it was
+  // never counted and Quit threw it away without asking.
+  void whatFollowsASaveIsAskedAboutAtQuit_data() {
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("kind");
+    for (const char* save : {"Save", "Save As", "Compile"}) {
+      for (const char* kind : {"typing", "pasting", "deleting"}) {
+        QTest::addRow("%s, then %s", save, kind) << QString(save) << QString(kind);
+      }
+    }
+  }
+
+  void whatFollowsASaveIsAskedAboutAtQuit() {
+    QFETCH(QString, save);
+    QFETCH(QString, kind);
+    openSong("A o4 c d e\nB o3 c\n");
+    edit(kind, QStringLiteral("f"));
+    saveBy(save);
+    QCOMPARE(ctrl_->save_cnt, 0);
+    edit(kind, QStringLiteral(" g a b"));
+    const QString typed = editorText();
+    QVERIFY(ctrl_->save_cnt > 0);
+    QVERIFY(ctrl_->mainWin.isDocumentEdited());
+
+    ModalSeam::clearHistory();
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+    choose("quitCommand");
+    QCOMPARE(int(ModalSeam::history().size()), 1);
+    QCOMPARE(ModalSeam::history().front().message,
+             QStringLiteral("Do you want to close without save?"));
+    QCOMPARE(readFile(song_), typed.toUtf8());
+  }
+
+  void whatFollowsASaveIsAskedAboutBeforeItIsDropped_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("New") << "newCommand";
+    QTest::newRow("Open") << "openCommand";
+    QTest::newRow("Revert") << "revertCommand";
+  }
+
+  void whatFollowsASaveIsAskedAboutBeforeItIsDropped() {
+    QFETCH(QString, command);
+    openSong("A o4 c d e\n");
+    edit(QStringLiteral("typing"), QStringLiteral("f"));
+    saveBy(QStringLiteral("Save"));
+    edit(QStringLiteral("typing"), QStringLiteral(" g a b"));
+    const QString typed = editorText();
+
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertOtherReturn);
+    choose(qPrintable(command));
+    QCOMPARE(int(ModalSeam::history().size()), 1);
+    QCOMPARE(ModalSeam::history().front().otherButton, QStringLiteral("Cancel"));
+    QCOMPARE(editorText(), typed);
+    QVERIFY(ctrl_->save_cnt > 0);
+  }
+};
+
+QTEST_MAIN(NothingTypedIsLostTest)
+#include "NothingTypedIsLostTest.moc"
