@@ -28,8 +28,10 @@ void TambrelCtrl::compileBtn(Sender) {
   if (!name_file) return;
   if (prefReloadCheck.intValue() != 0) {
     readTextFromFile();
-  } else {
-    saveTextToFile();
+  } else if (!saveTextToFile()) {
+    // The user has been told why; a run on the old file would report on a
+    // song that is not the one on screen.
+    return;
   }
   resultWin.makeKeyAndOrderFront();
   platform::TextStorage result = text.textStorage();

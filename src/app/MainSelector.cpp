@@ -8,6 +8,11 @@ void TambrelCtrl::createMainPop() {
   mainPopup.setMenu(configMenu({base_configs.get(), configs.get()}));
 }
 
+void TambrelCtrl::createMainPopKeeping(int tag) {
+  createMainPop();
+  mainPopup.selectItemAtIndex(tag);
+}
+
 std::optional<ConfigDict> TambrelCtrl::getDictByPopup() {
   return recordAtTag(mainPopup.selectedTag(), {base_configs.get(), configs.get()});
 }

@@ -16,6 +16,14 @@ std::optional<std::size_t> selectedRecord(const platform::PopUpButton& selector,
   return static_cast<std::size_t>(index);
 }
 
+// Where the main selector's item with tag shown stands once the record with
+// tag removed is gone: one place up when it came after it, the first item
+// when it was the one removed.
+int tagAfterRemoval(int shown, int removed) {
+  if (shown == removed) return 0;
+  return shown > removed ? shown - 1 : shown;
+}
+
 void selectLastItem(platform::PopUpButton& selector) {
   if (const std::optional<platform::PopUpItem> last = selector.lastItem()) {
     selector.selectItem(*last);
@@ -26,6 +34,9 @@ void selectLastItem(platform::PopUpButton& selector) {
 
 void TambrelCtrl::prefOpen(Sender) {
   createPrefPop();
+  // The fields show the selected configuration, or Edit would replace it
+  // with whatever they last held.
+  prefPopup(this);
   prefpanel.makeKeyAndOrderFront();
 }
 
@@ -40,6 +51,7 @@ void TambrelCtrl::prefAdd(Sender) {
   configs->push_back(prefMakeDictFromValues());
   createPrefPop();
   selectLastItem(prefConfigPop);
+  createMainPopKeeping(mainPopup.selectedTag());
 }
 
 void TambrelCtrl::prefEdit(Sender) {
@@ -48,6 +60,7 @@ void TambrelCtrl::prefEdit(Sender) {
   (*configs)[*position] = prefMakeDictFromValues();
   createPrefPop();
   prefConfigPop.selectItemAtIndex(static_cast<int>(*position));
+  createMainPopKeeping(mainPopup.selectedTag());
 }
 
 void TambrelCtrl::prefDelete(Sender) {
@@ -57,6 +70,8 @@ void TambrelCtrl::prefDelete(Sender) {
   createPrefPop();
   selectLastItem(prefConfigPop);
   prefPopup(this);
+  createMainPopKeeping(
+      tagAfterRemoval(mainPopup.selectedTag(), static_cast<int>(base_configs->size() + *position)));
 }
 
 void TambrelCtrl::prefPopup(Sender) {

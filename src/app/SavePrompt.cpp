@@ -19,7 +19,8 @@ int TambrelCtrl::shouldCloseWithSave(bool ask) {
 }
 
 int TambrelCtrl::saveData(bool ask) {
-  if (!name_file) name_file = document::defaultFileName;
+  // The full path, so that a later run started elsewhere finds the same file.
+  if (!name_file) name_file = platform::absolutePath(document::defaultFileName);
   if (ask) {
     platform::SavePanel panel = platform::SavePanel::savePanel();
     if (panel.runModalForDirectory(platform::stringByDeletingLastPathComponent(*name_file),

@@ -85,6 +85,10 @@ class TambrelCtrl : public platform::NSObject {
 
   // Configurations and the main selector.
   void createMainPop();
+  // Rebuilds the main selector after a change of the user list, showing the
+  // item with that tag (none for -1): what the selector shows is what a
+  // compile runs, so it follows every change, not only the panel's OK.
+  void createMainPopKeeping(int tag);
   std::optional<ConfigDict> getDictByPopup();
 
   // The compile run.

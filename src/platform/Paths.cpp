@@ -47,6 +47,11 @@ QString stringByAppendingPathComponent(const QString& path, const QString& compo
   return base + QLatin1Char('/') + component;
 }
 
+QString absolutePath(const QString& path) {
+  if (path.startsWith(QLatin1Char('/'))) return path;
+  return stringByAppendingPathComponent(QDir::currentPath(), path);
+}
+
 Bundle Bundle::mainBundle() {
   if (!bundleOverride().isEmpty()) return Bundle(bundleOverride());
   // The program sits in the bundle where the layout puts it; its own resolved

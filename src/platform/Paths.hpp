@@ -15,6 +15,9 @@ QString stringByDeletingLastPathComponent(const QString& path);
 // Joins with one separator: "/a" and "b" give "/a/b", "/" and "b" give "/b", "" and "b" give "b".
 QString stringByAppendingPathComponent(const QString& path, const QString& component);
 
+// The path made absolute against the current folder; an absolute one as given.
+QString absolutePath(const QString& path);
+
 // The application bundle: the folder that holds the running program where
 // the bundle layout puts it (tambrel/common/bundle_layout.hpp).
 class Bundle {

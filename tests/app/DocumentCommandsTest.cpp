@@ -405,12 +405,14 @@ class DocumentCommandsTest : public QObject {
 
     if (panel != -2) {
       const platform::ModalExchange& shown = ModalSeam::history().front();
-      QCOMPARE(shown.directory, hasPath ? dir_.path() : QString());
+      // With no source path the panel opens where newsong.mml would be saved.
+      QCOMPARE(shown.directory, dir_.path());
       QCOMPARE(shown.proposedName,
                hasPath ? QStringLiteral("song.mml") : QStringLiteral("newsong.mml"));
     }
-    QCOMPARE(*ctrl_->name_file,
-             nameFile == QLatin1String("newsong.mml") ? nameFile : dir_.filePath(nameFile));
+    // The full path even for the bare default name: a bare name stored at the
+    // end of a run named another file in the next run's current folder.
+    QCOMPARE(*ctrl_->name_file, dir_.filePath(nameFile));
     QCOMPARE(ctrl_->file.stringValue(), field);
     for (const QString name : {"song.mml", "other.mml", "newsong.mml"}) {
       const QByteArray expected = name == written                     ? QByteArray("old\nnew")

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "platform/Application.hpp"
 #include "platform/ModalSeam.hpp"
 #include "platform/Panels.hpp"
+#include "platform/UserDefaults.hpp"
 
 using namespace tambrel;
 using platform::ModalKind;
@@ -171,6 +173,53 @@ class NothingTypedIsLostTest : public QObject {
     QCOMPARE(ModalSeam::history().front().otherButton, QStringLiteral("Cancel"));
     QCOMPARE(editorText(), typed);
     QVERIFY(ctrl_->save_cnt > 0);
+  }
+
+  // The stored bare name named another file once the next run started in
+  // another folder.
+  void aSongSavedBeforeAnyFileWasChosenOpensOnTheNextStart() {
+    runs_.stop();
+    QFile::remove(platform::UserDefaults::settingsFilePath());
+    const QString startedIn = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    QFile::remove(dir_.filePath(QStringLiteral("newsong.mml")));
+    ctrl_ = runs_.start();
+    QVERIFY(!ctrl_->name_file);
+    QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("A c d e"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    choose("quitCommand");
+    QVERIFY(QDir::setCurrent(startedIn));
+
+    ctrl_ = runs_.start();
+    QCOMPARE(ctrl_->name_file, std::optional(dir_.filePath(QStringLiteral("newsong.mml"))));
+    QCOMPARE(editorText(), QStringLiteral("A c d e"));
+  }
+
+  // The compile went on with the old file and reported on a song that was
+  // not the one on screen.
+  void aCompileWhoseSaveFailedRunsNothing() {
+    const QString folder = dir_.filePath(QStringLiteral("gone"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString song = folder + QStringLiteral("/song.mml");
+    const QString marker = dir_.filePath(QStringLiteral("ran"));
+    writeFile(song, "A c\n");
+    writeFile(script_, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    ctrl_->dispFilename(song);
+    QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("d e "));
+    QVERIFY(QDir(folder).removeRecursively());
+
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+    press(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ModalSeam::history().back().message,
+             QStringLiteral("Could not save \"song.mml\": No such file or directory"));
+    QVERIFY(!ctrl_->resultWin.isVisible());
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY(ctrl_->save_cnt > 0);
+    writeFile(script_, "#!/bin/sh\n:\n");
   }
 };
 

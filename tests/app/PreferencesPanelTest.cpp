@@ -24,6 +24,7 @@ namespace {
 struct Fields {
   QString name, script, pcm;
   int useSH = 0, absolute = 0;
+  friend bool operator==(const Fields&, const Fields&) = default;
 };
 
 ConfigDict recordOf(const Fields& f) {
@@ -213,18 +214,30 @@ class PreferencesPanelTest : public QObject {
     QCOMPARE(shown().name, a.name);
   }
 
-  void cancelKeepsTheChangesButNotTheMainSelector_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QStringList>("mainTitles");
-    QTest::newRow("cancel") << "cancelButton"
-                            << QStringList{kPpmckcConfigName, kDmcconvConfigName, "A"};
-    QTest::newRow("ok") << "okButton"
-                        << QStringList{kPpmckcConfigName, kDmcconvConfigName, "A", "B"};
+  // Opened after a start, the panel showed the first configuration with
+  // blank fields, and Edit then replaced it with blanks.
+  void openingShowsTheSelectedConfigurationSoEditKeepsIt() {
+    type(c);
+    startWith({a, b});
+    QCOMPARE(selector()->currentIndex(), 0);
+    QCOMPARE(shown(), a);
+    click("editButton");
+    QCOMPARE(*ctrl_->configs, (ConfigList{recordOf(a), recordOf(b)}));
   }
 
-  void cancelKeepsTheChangesButNotTheMainSelector() {
+  // The main selector follows every change of the list at once, still
+  // showing what it showed: once it showed one configuration while another
+  // ran. OK then rebuilds it from its first item.
+  void theMainSelectorFollowsEveryChange_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("shownAfter");
+    QTest::newRow("cancel") << "cancelButton" << 2;
+    QTest::newRow("ok") << "okButton" << 0;
+  }
+
+  void theMainSelectorFollowsEveryChange() {
     QFETCH(QString, button);
-    QFETCH(QStringList, mainTitles);
+    QFETCH(int, shownAfter);
     startWith({a});
     ctrl_->mainPopup.selectItemAtIndex(2);
     type(b);
@@ -232,8 +245,34 @@ class PreferencesPanelTest : public QObject {
     click(button.toLatin1().constData());
     QVERIFY(!panel()->isVisible());
     QCOMPARE(*ctrl_->configs, (ConfigList{recordOf(a), recordOf(b)}));
-    QCOMPARE(titles(ctrl_->mainPopup.widget()), mainTitles);
-    if (button == QLatin1String("okButton")) QCOMPARE(ctrl_->mainPopup.indexOfSelectedItem(), 0);
+    QCOMPARE(titles(ctrl_->mainPopup.widget()),
+             (QStringList{kPpmckcConfigName, kDmcconvConfigName, "A", "B"}));
+    QCOMPARE(ctrl_->mainPopup.indexOfSelectedItem(), shownAfter);
+  }
+
+  // What the main selector shows is what a compile runs, whichever record is
+  // deleted, with the panel closed by Cancel.
+  void theMainSelectorShowsWhatRunsAfterADelete_data() {
+    QTest::addColumn<int>("shown");    // the main selector's item before
+    QTest::addColumn<int>("deleted");  // the panel's item deleted
+    QTest::addColumn<QString>("shownAfter");
+    QTest::newRow("the shown one deleted") << 2 << 0 << kPpmckcConfigName;
+    QTest::newRow("one before the shown one deleted") << 3 << 0 << "B";
+    QTest::newRow("one after the shown one deleted") << 2 << 1 << "A";
+  }
+
+  void theMainSelectorShowsWhatRunsAfterADelete() {
+    QFETCH(int, shown);
+    QFETCH(int, deleted);
+    QFETCH(QString, shownAfter);
+    startWith({a, b});
+    ctrl_->mainPopup.selectItemAtIndex(shown);
+    openPreferences();
+    pick(deleted);
+    click("deleteButton");
+    click("cancelButton");
+    QCOMPARE(ctrl_->mainPopup.selectedItem()->title, shownAfter);
+    QCOMPARE(ctrl_->getDictByPopup()->configName(), shownAfter);
   }
 
   void browsing_data() {
