@@ -3,22 +3,58 @@
 #include <array>
 #include <cstddef>
 
+#include "mmltext/MmlVocabulary.hpp"
+
 namespace tambrel::mmltext {
 namespace {
 
 using Body = LineContext::Body;
+using mml::CommandKind;
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isNoteLetter(QChar c) { return QStringView(u"cdefgab").contains(c); }
-bool isAccidental(QChar c) { return c == u'+' || c == u'#' || c == u'-'; }
-bool isChannelLetter(QChar c) { return c >= u'A' && c <= u'E'; }
-bool isWordCharacter(QChar c) { return (c >= u'A' && c <= u'Z') || c == u'-'; }
+
+// How a command shows: notes, ties and slurs as notes, rests, repeats and the
+// loop point each in their own style, any other command as a command, so that
+// a command new to the table shows without a change here.
+MmlStyle styleOf(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::Note:
+    case CommandKind::Tie:
+    case CommandKind::Slur:
+      return MmlStyle::Note;
+    case CommandKind::Rest:
+      return MmlStyle::Rest;
+    case CommandKind::RepeatOpen:
+    case CommandKind::RepeatBreak:
+    case CommandKind::RepeatClose:
+      return MmlStyle::Loop;
+    case CommandKind::LoopPoint:
+      return MmlStyle::LoopPoint;
+    default:
+      return MmlStyle::Command;
+  }
+}
+
+// What a command takes shows as a length after a note or a rest, as part of
+// the loop mark after a repeat's end (its count), else as a number.
+MmlStyle argumentStyleAfter(MmlStyle command) {
+  switch (command) {
+    case MmlStyle::Note:
+    case MmlStyle::Rest:
+      return MmlStyle::Length;
+    case MmlStyle::Loop:
+      return MmlStyle::Loop;
+    default:
+      return MmlStyle::Number;
+  }
+}
 
 // Reads one line from left to right, keeping the spans it has found.
 class LineReader {
  public:
-  LineReader(QStringView line, LineContext context) : line_(line), context_(context) {}
+  LineReader(QStringView line, LineContext context)
+      : vocabulary_(MmlVocabulary::instance()), line_(line), context_(context) {}
 
   ClassifiedLine read() {
     if (context_.inComment) finishBlockComment();
@@ -110,27 +146,30 @@ class LineReader {
     if (atEnd() || context_.inComment) return;
     if (here() == u'#') {
       directive();
-    } else if (line_.sliced(pos_).startsWith(u"@DPCM") || line_.sliced(pos_).startsWith(u"@v")) {
-      definitionHead();
+    } else if (const mml::DefinitionInfo* definition = vocabulary_.definitionAt(line_, pos_)) {
+      definitionHead(*definition);
     } else if (!channelLetters()) {
       plainRest();
     }
   }
 
+  // A directive's word runs to a blank or a comment, as the compiler reads it.
+  bool endsDirectiveWord(qsizetype index) const {
+    const QChar c = at(index);
+    return c.isNull() || isBlank(c) || c == u';' || (c == u'/' && at(index + 1) == u'*');
+  }
+
   void directive() {
     qsizetype end = pos_ + 1;
-    while (isWordCharacter(at(end))) ++end;
-    const QStringView word = line_.sliced(pos_ + 1, end - pos_ - 1);
-    const bool withText = word == u"TITLE" || word == u"COMPOSER" || word == u"COPYRIGHT";
-    const bool wordEnds = at(end).isNull() || isBlank(at(end)) || at(end) == u';' ||
-                          (at(end) == u'/' && at(end + 1) == u'*');
-    if (!wordEnds || (!withText && word != u"OCTAVE-REV")) {
+    while (!endsDirectiveWord(end)) ++end;
+    const mml::DirectiveInfo* info = vocabulary_.directive(line_.sliced(pos_ + 1, end - pos_ - 1));
+    if (info == nullptr) {
       plainRest();
       return;
     }
     mark(pos_, end, MmlStyle::Directive);
     pos_ = end;
-    if (!withText) {
+    if (!info->takesText) {
       plainRest();
       return;
     }
@@ -148,10 +187,10 @@ class LineReader {
     if (!context_.inComment) markTrimmed(textStart, pos_, MmlStyle::Text);
   }
 
-  // @v n or @DPCM n, then the body from here on, over lines up to its }.
-  void definitionHead() {
+  // The head and its number, then the body from here on, over lines up to its }.
+  void definitionHead(const mml::DefinitionInfo& definition) {
     const qsizetype start = pos_;
-    pos_ += line_.sliced(pos_).startsWith(u"@DPCM") ? 5 : 2;
+    pos_ += static_cast<qsizetype>(definition.head.size());
     qsizetype number = pos_;
     while (isBlank(at(number))) ++number;
     if (isDigit(at(number))) pos_ = skipDigits(number);
@@ -196,10 +235,10 @@ class LineReader {
 
   // Channel letters, each at most once, then a space or a tab: a channel line.
   bool channelLetters() {
-    std::array<bool, 5> seen{};
+    std::array<bool, mml::kChannelCount> seen{};
     qsizetype end = pos_;
-    while (isChannelLetter(at(end))) {
-      bool& letter = seen[static_cast<std::size_t>(at(end).unicode() - u'A')];
+    while (const std::optional<mml::Channel> channel = vocabulary_.channelOf(at(end))) {
+      bool& letter = seen[static_cast<std::size_t>(*channel)];
       if (letter) return false;
       letter = true;
       ++end;
@@ -212,28 +251,40 @@ class LineReader {
     return true;
   }
 
-  // A length: digits with dots, or % and a number of frames.
-  void length(MmlStyle style) {
-    qsizetype end = pos_;
-    if (here() == u'%') {
-      end = skipDigits(pos_ + 1);
-      if (end == pos_ + 1) return;
-    } else {
-      end = skipDigits(pos_);
-      if (end == pos_) return;
-      while (at(end) == u'.') ++end;
+  // Where the argument that starts here ends, or here if there is none.
+  qsizetype argumentEnd(mml::Argument argument) const {
+    switch (argument) {
+      case mml::Argument::None:
+        return pos_;
+      case mml::Argument::Length:
+      case mml::Argument::OptionalLength:
+        return lengthEnd();
+      case mml::Argument::Number:
+      case mml::Argument::OptionalNumber:
+        return numberEnd(false);
+      case mml::Argument::SignedNumber:
+        return numberEnd(true);
     }
-    mark(pos_, end, style);
-    pos_ = end;
+    return pos_;
   }
 
-  void number(bool signedNumber) {
+  // A length: digits with dots, or % and a number of frames.
+  qsizetype lengthEnd() const {
+    if (here() == u'%') {
+      const qsizetype end = skipDigits(pos_ + 1);
+      return end == pos_ + 1 ? pos_ : end;
+    }
+    qsizetype end = skipDigits(pos_);
+    if (end == pos_) return pos_;
+    while (at(end) == u'.') ++end;
+    return end;
+  }
+
+  qsizetype numberEnd(bool signedNumber) const {
     qsizetype start = pos_;
     if (signedNumber && (here() == u'-' || here() == u'+')) ++start;
     const qsizetype end = skipDigits(start);
-    if (end == start) return;
-    mark(pos_, end, MmlStyle::Number);
-    pos_ = end;
+    return end == start ? pos_ : end;
   }
 
   void single(MmlStyle style) {
@@ -252,46 +303,35 @@ class LineReader {
   }
 
   void channelCommand() {
-    const QChar c = here();
-    if (isNoteLetter(c)) {
-      const qsizetype start = pos_++;
-      while (isAccidental(here())) ++pos_;
-      mark(start, pos_, MmlStyle::Note);
-      length(MmlStyle::Length);
-    } else if (c == u'r') {
-      single(MmlStyle::Rest);
-      length(MmlStyle::Length);
-    } else if (c == u'^') {
-      single(MmlStyle::Note);
-      length(MmlStyle::Length);
-    } else if (c == u'&') {
-      single(MmlStyle::Note);
-    } else if (c == u'l') {
-      single(MmlStyle::Command);
-      length(MmlStyle::Number);
-    } else if (c == u'o' || c == u't' || c == u'v' || c == u'q' || c == u'k') {
-      single(MmlStyle::Command);
-      number(c == u'k');
-    } else if (c == u'@') {
-      const qsizetype start = pos_;
-      pos_ += at(pos_ + 1) == u'v' ? 2 : 1;
-      mark(start, pos_, MmlStyle::Command);
-      number(false);
-    } else if (c == u'>' || c == u'<') {
-      single(MmlStyle::Command);
-    } else if (c == u'[' || c == u'|') {
-      single(MmlStyle::Loop);
-    } else if (c == u']') {
-      const qsizetype start = pos_;
-      pos_ = skipDigits(pos_ + 1);
-      mark(start, pos_, MmlStyle::Loop);
-    } else if (c == u'L') {
-      single(MmlStyle::LoopPoint);
+    const qsizetype start = pos_;
+    if (vocabulary_.isNoteLetter(here())) {
+      ++pos_;
+      while (vocabulary_.isAccidental(here())) ++pos_;
+      command(start, mml::commandInfo(CommandKind::Note));
+    } else if (const mml::CommandInfo* info = vocabulary_.commandAt(line_, pos_)) {
+      pos_ += static_cast<qsizetype>(info->spelling.size());
+      command(start, *info);
     } else {
       ++pos_;
     }
   }
 
+  // The command's word, from `start` to here, then what it takes: one span
+  // when the two show alike.
+  void command(qsizetype start, const mml::CommandInfo& info) {
+    const MmlStyle style = styleOf(info.kind);
+    const MmlStyle argumentStyle = argumentStyleAfter(style);
+    const qsizetype end = argumentEnd(info.argument);
+    if (argumentStyle == style) {
+      mark(start, end, style);
+    } else {
+      mark(start, pos_, style);
+      mark(pos_, end, argumentStyle);
+    }
+    pos_ = end;
+  }
+
+  const MmlVocabulary& vocabulary_;
   QStringView line_;
   LineContext context_;
   qsizetype pos_ = 0;

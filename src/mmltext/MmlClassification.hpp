@@ -10,14 +10,14 @@ namespace tambrel::mmltext {
 enum class MmlStyle : std::uint8_t {
   Plain,       // spaces, and anything that the dialect does not give a meaning
   Comment,     // ; to the end of the line, /* ... */
-  Directive,   // #TITLE, #COMPOSER, #COPYRIGHT, #OCTAVE-REV
+  Directive,   // a directive the compiler knows: #TITLE, #COMPOSER, #COPYRIGHT, #OCTAVE-REV
   Text,        // a directive's text, a sample's file name
   Definition,  // @v n = { }, @DPCM n = { }: the head, =, the braces, the comma
   Channel,     // the channel letters that start a channel line
   Note,        // a note letter with its accidentals, the tie ^ and the slur &
   Rest,        // r
   Length,      // the length after a note, a rest or a tie: 8, 4., %12
-  Command,     // l o t v q k @ @v > <
+  Command,     // any other command the compiler knows: l o t v q k @ @v > <
   Number,      // a command's number, a definition's values
   Loop,        // [ ] with its count, and |
   LoopPoint,   // L

@@ -1,12 +1,19 @@
 // How the editor reads MML: each row is a snippet and, character for
-// character, the style it must show in.
+// character, the style it must show in; and every word in the compiler's
+// tables of the dialect shows in the style its kind implies.
 #include <QTest>
+#include <string>
 
 #include "mmltext/MmlClassification.hpp"
+#include "tambrel/mml/channel.hpp"
+#include "tambrel/mml/command_table.hpp"
+#include "tambrel/mml/definition_table.hpp"
+#include "tambrel/mml/directive_table.hpp"
 
 using tambrel::mmltext::classifyMmlLine;
 using tambrel::mmltext::LineContext;
 using tambrel::mmltext::MmlStyle;
+namespace mml = tambrel::mml;
 
 namespace {
 
@@ -65,6 +72,85 @@ QString styleMap(const QString& snippet) {
     if (index + 1 < lines.size()) map += u'\n';
   }
   return map;
+}
+
+QString codes(qsizetype length, MmlStyle style) {
+  return QString(length, QLatin1Char(codeOf(style)));
+}
+
+// The spans of one line, each as its style codes, a space between two, so
+// that a word read as two shows apart: "@v" is one span, not "@" and "v".
+QString spanCodes(const QString& line) {
+  QStringList spans;
+  for (const auto& span : classifyMmlLine(line, {}).spans) spans << codes(span.length, span.style);
+  return spans.join(u' ');
+}
+
+// How each kind of command shows: its word, and what it takes after it.
+// Decided here rather than taken from the highlighter, and with no default,
+// so that a kind new to the table does not build until its look is chosen.
+struct Look {
+  MmlStyle word;
+  MmlStyle argument;
+};
+
+Look lookOf(mml::CommandKind kind) {
+  using enum mml::CommandKind;
+  switch (kind) {
+    case Note:
+    case Tie:
+    case Slur:
+      return {MmlStyle::Note, MmlStyle::Length};
+    case Rest:
+      return {MmlStyle::Rest, MmlStyle::Length};
+    case DefaultLength:
+    case Octave:
+    case OctaveUp:
+    case OctaveDown:
+    case Tempo:
+    case Volume:
+    case Envelope:
+    case Tone:
+    case Gate:
+    case Transpose:
+      return {MmlStyle::Command, MmlStyle::Number};
+    case RepeatOpen:
+    case RepeatBreak:
+    case RepeatClose:
+      return {MmlStyle::Loop, MmlStyle::Loop};
+    case LoopPoint:
+      return {MmlStyle::LoopPoint, MmlStyle::LoopPoint};
+  }
+  return {MmlStyle::Plain, MmlStyle::Plain};
+}
+
+// An argument as a song writes it; a number the lowest of its range, so that
+// a signed one has its sign.
+std::string argumentOf(const mml::CommandInfo& info) {
+  switch (info.argument) {
+    case mml::Argument::None:
+      return "";
+    case mml::Argument::Length:
+    case mml::Argument::OptionalLength:
+      return "8.";
+    case mml::Argument::Number:
+    case mml::Argument::SignedNumber:
+    case mml::Argument::OptionalNumber:
+      return std::to_string(info.range.min);
+  }
+  return "";
+}
+
+// A command with its argument on a channel line, and the spans it must show.
+void addCommandRow(const std::string& name, const std::string& word, const mml::CommandInfo& info) {
+  const std::string argument = argumentOf(info);
+  const Look look = lookOf(info.kind);
+  QString spans = QStringLiteral("H ") + codes(static_cast<qsizetype>(word.size()), look.word);
+  if (!argument.empty()) {
+    if (look.argument != look.word) spans += u' ';
+    spans += codes(static_cast<qsizetype>(argument.size()), look.argument);
+  }
+  QTest::addRow("%s", name.c_str()) << QString::fromStdString("A " + word + argument) << spans;
 }
 
 }  // namespace
@@ -144,6 +230,68 @@ class MmlClassificationTest : public QObject {
     QFETCH(QString, snippet);
     QFETCH(QString, styles);
     QCOMPARE(styleMap(snippet), styles);
+  }
+
+  // Each command of the compiler's table with its argument, each note letter
+  // (the table lists notes once) with every accidental, each directive,
+  // definition head and channel letter.
+  void everyWordOfTheDialectShowsInItsStyle_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("spans");
+    for (const mml::CommandInfo& info : mml::commandTable()) {
+      if (info.kind != mml::CommandKind::Note) {
+        const std::string spelling(info.spelling);
+        addCommandRow(std::string(info.name) + " " + spelling, spelling, info);
+        continue;
+      }
+      for (const mml::NoteLetter& note : mml::noteLetters()) {
+        std::string word(1, note.letter);
+        for (const mml::Accidental& accidental : mml::accidentals()) word += accidental.mark;
+        addCommandRow("note " + word, word, info);
+      }
+    }
+    for (const mml::DirectiveInfo& info : mml::directiveTable()) {
+      const std::string directive = "#" + std::string(info.word);
+      const qsizetype length = static_cast<qsizetype>(directive.size());
+      QTest::addRow("%s", directive.c_str())
+          << QString::fromStdString(directive + (info.takesText ? " Song" : ""))
+          << codes(length, MmlStyle::Directive) +
+                 (info.takesText ? QStringLiteral(" TTTT") : QString());
+    }
+    for (const mml::DefinitionInfo& info : mml::definitionTable()) {
+      const std::string head = std::string(info.head) + "0";
+      QTest::addRow("%s definition", std::string(info.name).c_str())
+          << QString::fromStdString(head + " = { }")
+          << codes(static_cast<qsizetype>(head.size()), MmlStyle::Definition) +
+                 QStringLiteral(" D D D");
+    }
+    for (const mml::Channel channel : mml::kAllChannels) {
+      const char letter = mml::channelLetter(channel);
+      QTest::addRow("channel %c", letter)
+          << QString(QLatin1Char(letter)) + QStringLiteral(" r") << QStringLiteral("H R");
+    }
+  }
+
+  void everyWordOfTheDialectShowsInItsStyle() {
+    QFETCH(QString, line);
+    QFETCH(QString, spans);
+    QCOMPARE(spanCodes(line), spans);
+  }
+
+  // The other way round: a character that starts no word of the dialect
+  // shows as nothing on a channel line, so the highlighter knows no command
+  // that the compiler does not.
+  void charactersOutsideTheDialectStayPlain() {
+    QString starts = QStringLiteral(";");
+    for (const mml::NoteLetter& note : mml::noteLetters()) starts += QLatin1Char(note.letter);
+    for (const mml::CommandInfo& info : mml::commandTable()) {
+      starts += QLatin1Char(info.spelling.front());
+    }
+    for (char c = '!'; c <= '~'; ++c) {
+      if (starts.contains(QLatin1Char(c))) continue;
+      const QString line = QStringLiteral("A ") + QLatin1Char(c);
+      QCOMPARE(spanCodes(line), QStringLiteral("H"));
+    }
   }
 };
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "tambrel/mml/channel.hpp"
+#include "tambrel/mml/definition_table.hpp"
 #include "tambrel/mml/utf8.hpp"
 
 namespace tambrel::mml {
@@ -13,7 +15,6 @@ constexpr std::int32_t kNumberCeiling = 1'000'000'000;
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isChannelLetter(char c) { return c >= 'A' && c <= 'E'; }
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -77,17 +78,14 @@ class Lexer::Scanner {
   void scanLineStart() {
     if (line_.starts_with('#')) {
       scanDirective();
-    } else if (!line_.empty() && isChannelLetter(line_[0])) {
+    } else if (!line_.empty() && channelOfLetter(line_[0])) {
       std::size_t end = 0;
       while (end < line_.size() && isUpper(line_[end])) ++end;
       push(TokenKind::ChannelLetters, line_.substr(0, end));
       advance(end);
-    } else if (line_.starts_with("@DPCM")) {
-      push(TokenKind::Definition, "@DPCM");
-      advance(5);
-    } else if (line_.starts_with("@v")) {
-      push(TokenKind::Definition, "@v");
-      advance(2);
+    } else if (const DefinitionInfo* definition = definitionStarting(line_)) {
+      push(TokenKind::Definition, definition->head);
+      advance(definition->head.size());
     }
   }
 

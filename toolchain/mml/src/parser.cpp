@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "tambrel/mml/definition_table.hpp"
+#include "tambrel/mml/directive_table.hpp"
 #include "tambrel/mml/utf8.hpp"
 
 namespace tambrel::mml {
@@ -31,13 +33,28 @@ std::string quoted(std::string_view text, char mark = '\'') {
 
 bool inRange(std::int64_t value, Range range) { return value >= range.min && value <= range.max; }
 
+// "A to E": the letters that name channels.
+std::string channelLetterRange() {
+  std::string text(1, channelLetter(kAllChannels.front()));
+  return text + " to " + channelLetter(kAllChannels.back());
+}
+
+// "@v, @DPCM": the heads that start a definition.
+std::string definitionHeads() {
+  std::string text;
+  for (const DefinitionInfo& info : definitionTable()) {
+    if (!text.empty()) text += ", ";
+    text += info.head;
+  }
+  return text;
+}
+
 std::optional<int> noteSemitone(std::string_view letter) {
-  static constexpr std::string_view kLetters = "cdefgab";
-  static constexpr std::array<int, 7> kSemitones = {0, 2, 4, 5, 7, 9, 11};
   if (letter.size() != 1) return std::nullopt;
-  const std::size_t index = kLetters.find(letter[0]);
-  if (index == std::string_view::npos) return std::nullopt;
-  return kSemitones[index];
+  for (const NoteLetter& note : noteLetters()) {
+    if (note.letter == letter[0]) return note.semitone;
+  }
+  return std::nullopt;
 }
 
 std::string describe(const Token& token) {
@@ -112,18 +129,15 @@ class Parser {
         return;
       case TokenKind::Definition: {
         const Token start = take();
-        const bool complete =
-            start.text == "@v" ? parseEnvelopeDefinition(start) : parseSampleDefinition(start);
-        if (!complete) {
+        if (!parseDefinition(start)) {
           recoverFromDefinition();
           return;
         }
         break;
       }
       default:
-        error(first.location,
-              "a line must start with channel letters (A to E), a directive (#) or a definition "
-              "(@v, @DPCM)");
+        error(first.location, "a line must start with channel letters (" + channelLetterRange() +
+                                  "), a directive (#) or a definition (" + definitionHeads() + ")");
         skipToEndOfLine();
         return;
     }
@@ -150,24 +164,37 @@ class Parser {
   }
 
   void parseDirective(const Token& token, const Token& text) {
-    if (token.text == "TITLE" || token.text == "COMPOSER" || token.text == "COPYRIGHT") {
-      HeaderText& field = token.text == "TITLE"      ? model_.title
-                          : token.text == "COMPOSER" ? model_.composer
-                                                     : model_.copyright;
-      field.location = text.location;
-      field.text = std::string(cutAtCharBoundary(text.text, kHeaderTextBytes));
-      if (field.text.size() < text.text.size()) {
-        diagnostics_.warning(text.location, "the " + toLower(std::string(token.text)) +
-                                                " is longer than 31 bytes; cut to '" +
-                                                std::string(field.text) + "'");
-      }
-    } else if (token.text == "OCTAVE-REV") {
-      model_.octaveReversed = true;
-      if (!text.text.empty()) {
-        error(text.location, "'#OCTAVE-REV' takes no text");
-      }
-    } else {
+    const DirectiveInfo* info = findDirective(token.text);
+    if (info == nullptr) {
       error(token.location, "unknown directive '#" + std::string(token.text) + "'");
+      return;
+    }
+    if (!info->takesText && !text.text.empty()) {
+      error(text.location, "'#" + std::string(token.text) + "' takes no text");
+    }
+    switch (info->kind) {
+      case DirectiveKind::Title:
+        setHeaderText(model_.title, token, text);
+        break;
+      case DirectiveKind::Composer:
+        setHeaderText(model_.composer, token, text);
+        break;
+      case DirectiveKind::Copyright:
+        setHeaderText(model_.copyright, token, text);
+        break;
+      case DirectiveKind::OctaveReversed:
+        model_.octaveReversed = true;
+        break;
+    }
+  }
+
+  void setHeaderText(HeaderText& field, const Token& token, const Token& text) {
+    field.location = text.location;
+    field.text = std::string(cutAtCharBoundary(text.text, kHeaderTextBytes));
+    if (field.text.size() < text.text.size()) {
+      diagnostics_.warning(text.location, "the " + toLower(std::string(token.text)) +
+                                              " is longer than 31 bytes; cut to '" +
+                                              std::string(field.text) + "'");
     }
   }
 
@@ -182,17 +209,18 @@ class Parser {
     for (std::size_t i = 0; i < letters.text.size(); ++i) {
       const char letter = letters.text[i];
       const Location where{letters.location.line, letters.location.column + static_cast<int>(i)};
-      if (letter < 'A' || letter > 'E') {
-        error(where, std::string("'") + letter + "' is not a channel letter (A to E)");
+      const std::optional<Channel> channel = channelOfLetter(letter);
+      if (!channel) {
+        error(where, std::string("'") + letter + "' is not a channel letter (" +
+                         channelLetterRange() + ")");
         continue;
       }
-      const auto channel = static_cast<Channel>(letter - 'A');
-      if (named[static_cast<std::size_t>(channel)]) {
+      if (named[static_cast<std::size_t>(*channel)]) {
         error(where, std::string("channel '") + letter + "' is named twice on this line");
         continue;
       }
-      named[static_cast<std::size_t>(channel)] = true;
-      channels.push_back(channel);
+      named[static_cast<std::size_t>(*channel)] = true;
+      channels.push_back(*channel);
     }
     const Token& next = peek();
     if (next.kind != TokenKind::EndOfLine && next.location.line == letters.location.line &&
@@ -269,10 +297,20 @@ class Parser {
 
   int parseAccidentals() {
     int shift = 0;
-    while (peekSymbol("+") || peekSymbol("#") || peekSymbol("-")) {
-      shift += take().text == "-" ? -1 : 1;
+    while (const Accidental* accidental = peekAccidental()) {
+      ++pos_;
+      shift += accidental->shift;
     }
     return shift;
+  }
+
+  const Accidental* peekAccidental() {
+    const Token& token = peek();
+    if (token.kind != TokenKind::Symbol || token.text.size() != 1) return nullptr;
+    for (const Accidental& accidental : accidentals()) {
+      if (accidental.mark == token.text[0]) return &accidental;
+    }
+    return nullptr;
   }
 
   // More dots than a few dozen overflow any exact time, which is reported
@@ -372,6 +410,17 @@ class Parser {
     return &peek();
   }
 
+  bool parseDefinition(const Token& start) {
+    const DefinitionInfo& info = *definitionStarting(start.text);
+    switch (info.kind) {
+      case DefinitionKind::Envelope:
+        return parseEnvelopeDefinition(start, info);
+      case DefinitionKind::Sample:
+        return parseSampleDefinition(start, info);
+    }
+    return false;
+  }
+
   std::optional<int> parseDefinitionHeader(const Token& start, std::string_view what) {
     if (peek().kind != TokenKind::Number) {
       error(start.location,
@@ -395,8 +444,8 @@ class Parser {
     return static_cast<int>(number.value);
   }
 
-  bool parseEnvelopeDefinition(const Token& start) {
-    const std::optional<int> number = parseDefinitionHeader(start, "volume envelope");
+  bool parseEnvelopeDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
     if (!number) return false;
     EnvelopeDefinition envelope{start.location, {}, std::nullopt};
     bool valid = true;
@@ -446,8 +495,8 @@ class Parser {
     return true;
   }
 
-  bool parseSampleDefinition(const Token& start) {
-    const std::optional<int> number = parseDefinitionHeader(start, "sample");
+  bool parseSampleDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
     if (!number) return false;
     SampleDefinition sample{start.location, {}, {}, 15};
     const Token* file = nextInDefinition();

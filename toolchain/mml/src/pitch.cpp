@@ -33,6 +33,14 @@ PeriodTable periodTable(double divider) {
   return table;
 }
 
+// "c", "c+", "d"...: the letter on the semitone, else the one below it raised.
+std::string semitoneName(int semitone) {
+  for (const NoteLetter& note : noteLetters()) {
+    if (note.semitone == semitone) return std::string(1, note.letter);
+  }
+  return semitoneName(semitone - 1) + "+";
+}
+
 }  // namespace
 
 long pulsePeriod(int noteNumber) {
@@ -46,13 +54,11 @@ long trianglePeriod(int noteNumber) {
 }
 
 std::string noteName(int noteNumber) {
-  static constexpr std::array<const char*, 12> kNames = {"c",  "c+", "d",  "d+", "e",  "f",
-                                                         "f+", "g",  "g+", "a",  "a+", "b"};
   if (noteNumber < 0) return "number " + std::to_string(noteNumber);
   std::string name = "o";
   name += std::to_string(noteNumber / 12);
   name += " ";
-  return name + kNames[static_cast<std::size_t>(noteNumber % 12)];
+  return name + semitoneName(noteNumber % 12);
 }
 
 }  // namespace tambrel::mml

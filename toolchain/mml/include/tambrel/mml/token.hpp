@@ -11,7 +11,7 @@ enum class TokenKind : std::uint8_t {
   Directive,       // `#WORD` at the start of a line; text holds WORD
   DirectiveText,   // what follows a directive on its line, trimmed; always there, maybe empty
   ChannelLetters,  // the upper-case letters that start a channel line
-  Definition,      // `@v` or `@DPCM` at the start of a line
+  Definition,      // a definition's head, such as `@v`, at the start of a line
   Number,          // decimal digits; value saturates far beyond every range
   String,          // "text" without the quotes
   Symbol,          // any other single character, in text

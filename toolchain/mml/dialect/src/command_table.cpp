@@ -174,23 +174,11 @@ constexpr bool inKindOrder() {
 }
 static_assert(inKindOrder());
 
-}  // namespace
+constexpr std::array<NoteLetter, 7> kNoteLetters = {
+    {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}}};
+constexpr std::array<Accidental, 3> kAccidentals = {{{'+', 1}, {'#', 1}, {'-', -1}}};
 
-std::string_view channelDescription(Channel channel) {
-  switch (channel) {
-    case Channel::A:
-      return "pulse 1";
-    case Channel::B:
-      return "pulse 2";
-    case Channel::C:
-      return "triangle";
-    case Channel::D:
-      return "noise";
-    case Channel::E:
-      return "dpcm";
-  }
-  return "";
-}
+}  // namespace
 
 std::span<const CommandInfo> commandTable() { return kCommands; }
 
@@ -204,6 +192,10 @@ const CommandInfo* findCommand(std::string_view spelling) {
 const CommandInfo& commandInfo(CommandKind kind) {
   return kCommands[static_cast<std::size_t>(kind)];
 }
+
+std::span<const NoteLetter> noteLetters() { return kNoteLetters; }
+
+std::span<const Accidental> accidentals() { return kAccidentals; }
 
 Range rangeOn(const CommandInfo& info, Channel channel) {
   return info.narrowChannel == channel ? info.narrowRange : info.range;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tambrel::mml {
@@ -12,8 +13,15 @@ inline constexpr std::size_t kChannelCount = 5;
 inline constexpr std::array<Channel, kChannelCount> kAllChannels = {
     Channel::A, Channel::B, Channel::C, Channel::D, Channel::E};
 
-inline char channelLetter(Channel channel) {
+constexpr char channelLetter(Channel channel) {
   return static_cast<char>('A' + static_cast<int>(channel));
+}
+
+// The channel that a letter names, if it names one.
+constexpr std::optional<Channel> channelOfLetter(char letter) {
+  const int index = letter - channelLetter(Channel::A);
+  if (index < 0 || index >= static_cast<int>(kChannelCount)) return std::nullopt;
+  return static_cast<Channel>(index);
 }
 
 // "pulse 1", "triangle"...: what a message calls the channel.

@@ -47,7 +47,8 @@ struct Range {
 
 // One command of the dialect: how it is written, what it takes, where it counts.
 struct CommandInfo {
-  std::string_view spelling;  // "o", "@v", "[" ...; notes are listed once as "c"
+  std::string_view
+      spelling;  // "o", "@v", "[" ...; notes once as "c", their letters in noteLetters()
   CommandKind kind;
   std::string_view name;  // what messages call it: "octave", "tempo"...
   Argument argument;
@@ -68,6 +69,20 @@ const CommandInfo& commandInfo(CommandKind kind);
 
 // The range that applies to a command's number on a channel.
 Range rangeOn(const CommandInfo& info, Channel channel);
+
+// A letter that plays a note, and its semitone above c.
+struct NoteLetter {
+  char letter;
+  int semitone;
+};
+std::span<const NoteLetter> noteLetters();
+
+// A mark after a note's letter, and the semitones it moves the note by.
+struct Accidental {
+  char mark;
+  int shift;
+};
+std::span<const Accidental> accidentals();
 
 inline constexpr Range kNoteValueRange{1, 192};
 inline constexpr Range kFrameLengthRange{1, 65535};

@@ -1,0 +1,28 @@
+#include "tambrel/mml/definition_table.hpp"
+
+#include <array>
+
+namespace tambrel::mml {
+namespace {
+
+constexpr std::array<DefinitionInfo, 2> kDefinitions = {{
+    {"@v", DefinitionKind::Envelope, "volume envelope"},
+    {"@DPCM", DefinitionKind::Sample, "sample"},
+}};
+
+}  // namespace
+
+std::span<const DefinitionInfo> definitionTable() { return kDefinitions; }
+
+const DefinitionInfo* definitionStarting(std::string_view text) {
+  const DefinitionInfo* longest = nullptr;
+  for (const DefinitionInfo& info : kDefinitions) {
+    if (text.starts_with(info.head) &&
+        (longest == nullptr || info.head.size() > longest->head.size())) {
+      longest = &info;
+    }
+  }
+  return longest;
+}
+
+}  // namespace tambrel::mml

@@ -1,0 +1,26 @@
+#include "tambrel/mml/directive_table.hpp"
+
+#include <array>
+
+namespace tambrel::mml {
+namespace {
+
+constexpr std::array<DirectiveInfo, 4> kDirectives = {{
+    {"TITLE", DirectiveKind::Title, true},
+    {"COMPOSER", DirectiveKind::Composer, true},
+    {"COPYRIGHT", DirectiveKind::Copyright, true},
+    {"OCTAVE-REV", DirectiveKind::OctaveReversed, false},
+}};
+
+}  // namespace
+
+std::span<const DirectiveInfo> directiveTable() { return kDirectives; }
+
+const DirectiveInfo* findDirective(std::string_view word) {
+  for (const DirectiveInfo& info : kDirectives) {
+    if (info.word == word) return &info;
+  }
+  return nullptr;
+}
+
+}  // namespace tambrel::mml
