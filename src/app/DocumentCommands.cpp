@@ -21,7 +21,7 @@ void TambrelCtrl::DoNewMenu(Sender) {
   dispFilename(platform::stringByAppendingPathComponent(platform::NSHomeDirectory(),
                                                         document::defaultFileName));
   editText.textStorage().setString(QString());
-  source_file.startNewText();
+  source_file.startNewText(*name_file);
 }
 
 void TambrelCtrl::DoSaveMenu(Sender) { saveData(false); }

@@ -20,7 +20,10 @@ int TambrelCtrl::shouldCloseWithSave(bool ask) {
 
 int TambrelCtrl::saveData(bool ask) {
   // The full path, so that a later run started elsewhere finds the same file.
-  if (!name_file) name_file = platform::absolutePath(document::defaultFileName);
+  if (!name_file) {
+    name_file = platform::absolutePath(document::defaultFileName);
+    source_file.startNewText(*name_file);
+  }
   if (ask) {
     platform::SavePanel panel = platform::SavePanel::savePanel();
     if (panel.runModalForDirectory(platform::stringByDeletingLastPathComponent(*name_file),
@@ -30,6 +33,8 @@ int TambrelCtrl::saveData(bool ask) {
     }
     name_file = panel.filename();
     file.setStringValue(platform::lastPathComponent(panel.filename()));
+    // The panel has asked about replacing a file that is there.
+    source_file.allowReplacing(*name_file);
   }
   // A save that failed must stop whatever asked for it, or the text is lost.
   return saveTextToFile() ? kGoOn : kStop;

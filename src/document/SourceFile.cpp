@@ -1,5 +1,9 @@
 #include "document/SourceFile.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <cerrno>
 #include <cstdio>
@@ -29,12 +33,33 @@ QByteArray readChunks(std::FILE* stream) {
 
 }  // namespace
 
-Result<QString> SourceFile::read(const QString& path) {
-  std::FILE* stream = std::fopen(path.toUtf8().constData(), "r");
-  if (stream == nullptr) return failed(std::strerror(errno));
+Result<QString, ReadFailure> SourceFile::read(const QString& path) {
+  const QByteArray name = path.toUtf8();
+  // Without O_NONBLOCK a FIFO would wait for a writer for ever.
+  const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    const int error = errno;
+    if (error != ENOENT) otherContent_ = path;
+    return Unexpected(ReadFailure{std::strerror(error), error != ENOENT});
+  }
+  struct stat kind {};
+  if (::fstat(descriptor, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+    ::close(descriptor);
+    otherContent_ = path;
+    return Unexpected(ReadFailure{
+        S_ISDIR(kind.st_mode) ? std::strerror(EISDIR) : std::string("Not a regular file"), true});
+  }
+  std::FILE* stream = ::fdopen(descriptor, "r");
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    otherContent_ = path;
+    return Unexpected(ReadFailure{std::strerror(error), true});
+  }
   DecodedText decoded = decodeSource(readChunks(stream));
   std::fclose(stream);
   encoding_ = decoded.encoding;
+  otherContent_.reset();
   return std::move(decoded.text);
 }
 
@@ -46,8 +71,25 @@ Result<void> SourceFile::write(const QString& path, const QString& text) {
                           std::as_bytes(std::span(encoded.bytes.constData(),
                                                   static_cast<std::size_t>(encoded.bytes.size()))),
                           Durability::Synced);
-  if (written) encoding_ = encoded.encoding;
+  if (written) {
+    encoding_ = encoded.encoding;
+    otherContent_.reset();
+  }
   return written;
+}
+
+void SourceFile::startNewText(const QString& path) {
+  encoding_ = SourceEncoding::Utf8;
+  otherContent_ = path;
+}
+
+bool SourceFile::wouldReplaceOtherContent(const QString& path) const {
+  struct stat existing {};
+  return otherContent_ == path && ::stat(path.toUtf8().constData(), &existing) == 0;
+}
+
+void SourceFile::allowReplacing(const QString& path) {
+  if (otherContent_ == path) otherContent_.reset();
 }
 
 }  // namespace tambrel::document

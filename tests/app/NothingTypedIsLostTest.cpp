@@ -1,10 +1,13 @@
 // What a person types is never lost: each case is a sequence of key presses
 // and clicks in the order a person makes them, on the program's own interface.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -220,6 +223,122 @@ class NothingTypedIsLostTest : public QObject {
     QVERIFY(!QFile::exists(marker));
     QVERIFY(ctrl_->save_cnt > 0);
     writeFile(script_, "#!/bin/sh\n:\n");
+  }
+
+  // New loaded ~/newsong.mml, emptied the editor, and the first save wrote
+  // over the file without a word.
+  void theFirstSaveAfterNewAsksBeforeReplacingAFileThatIsThere_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("home");   // ~/newsong.mml afterwards
+    QTest::addColumn<QByteArray>("other");  // other.mml afterwards
+    QTest::newRow("Replace") << platform::NSAlertDefaultReturn << QByteArray("A c") << QByteArray();
+    QTest::newRow("Save As…") << platform::NSAlertAlternateReturn << QByteArray("precious\n")
+                              << QByteArray("A c");
+    QTest::newRow("Cancel") << platform::NSAlertOtherReturn << QByteArray("precious\n")
+                            << QByteArray();
+  }
+
+  void theFirstSaveAfterNewAsksBeforeReplacingAFileThatIsThere() {
+    QFETCH(int, answer);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, other);
+    const QString homeSong = QDir::home().filePath(QStringLiteral("newsong.mml"));
+    const QString otherSong = dir_.filePath(QStringLiteral("other.mml"));
+    writeFile(homeSong, "precious\n");
+    QFile::remove(otherSong);
+    QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+    choose("newCommand");
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("A c"));
+
+    ModalSeam::clearHistory();
+    ModalSeam::announce(ModalKind::Alert, answer);
+    if (answer == platform::NSAlertAlternateReturn) {
+      ModalSeam::announce(ModalKind::SavePanel, platform::NSOKButton, otherSong);
+    }
+    press(Qt::Key_S, Qt::ControlModifier);
+    const platform::ModalExchange& asked = ModalSeam::history().front();
+    QCOMPARE(asked.message, QStringLiteral("\"newsong.mml\" already exists. Replace it?"));
+    QCOMPARE(asked.defaultButton, QStringLiteral("Replace"));
+    QCOMPARE(asked.alternateButton, QStringLiteral("Save As…"));
+    QCOMPARE(asked.otherButton, QStringLiteral("Cancel"));
+    QCOMPARE(readFile(homeSong), home);
+    QCOMPARE(readFile(otherSong), other.isEmpty() ? QByteArray("<missing>") : other);
+    QCOMPARE(editorText(), QStringLiteral("A c"));
+    QCOMPARE(ctrl_->save_cnt > 0, answer == platform::NSAlertOtherReturn);
+    QFile::remove(homeSong);
+  }
+
+  // A file that is there but could not be read opened as an empty song (or
+  // kept the last song's text under its name), and the next compile wrote
+  // that text over it; a FIFO blocked for ever and a device was read until
+  // memory ran out.
+  void aSongThatCannotBeReadIsNamedAndNotWrittenOver_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "Not a regular file";
+    QTest::newRow("a device") << "device"
+                              << "Not a regular file";
+  }
+
+  void aSongThatCannotBeReadIsNamedAndNotWrittenOver() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString unreadable = kind == QLatin1String("device")
+                                   ? QStringLiteral("/dev/zero")
+                                   : dir_.filePath(QStringLiteral("unreadable.mml"));
+    if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(unreadable));
+    if (kind == QLatin1String("fifo")) QCOMPARE(mkfifo(unreadable.toUtf8().constData(), 0644), 0);
+    openSong("A o4 c\n");
+
+    ModalSeam::announce(ModalKind::OpenPanel, platform::NSOKButton, unreadable);
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+    QTest::mouseClick(ctrl_->mainWin.widget()->findChild<QPushButton*>("openButton"),
+                      Qt::LeftButton);
+    const QString name = unreadable.section(QLatin1Char('/'), -1);
+    QCOMPARE(ModalSeam::history().back().message,
+             QStringLiteral("Could not open \"%1\": %2").arg(name, reason));
+    QCOMPARE(ModalSeam::history().back().informative, unreadable);
+
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertOtherReturn);
+    press(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ModalSeam::history().back().message,
+             QStringLiteral("\"%1\" already exists. Replace it?").arg(name));
+    QFileInfo after(unreadable);
+    QVERIFY(kind == QLatin1String("folder") ? after.isDir() : !after.isFile());
+    QVERIFY(!ctrl_->resultWin.isVisible());
+    if (kind != QLatin1String("device"))
+      QVERIFY(QDir(dir_.path()).rmdir(name) || QFile::remove(unreadable));
+  }
+
+  // Start-up never showed a window for a stored FIFO, and ended on a device.
+  void aStoredSongThatCannotBeReadStillStartsTheProgram_data() {
+    QTest::addColumn<QString>("song");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a device") << "/dev/zero";
+  }
+
+  void aStoredSongThatCannotBeReadStillStartsTheProgram() {
+    QFETCH(QString, song);
+    if (song == QLatin1String("fifo")) {
+      song = dir_.filePath(QStringLiteral("stored.fifo"));
+      QCOMPARE(mkfifo(song.toUtf8().constData(), 0644), 0);
+    }
+    runs_.stop();
+    platform::UserDefaults store(platform::UserDefaults::settingsFilePath());
+    store.setObject(song, QStringLiteral("mainFilename"));
+    QVERIFY(store.synchronize().has_value());
+
+    ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+    ctrl_ = runs_.start();
+    QCOMPARE(ModalSeam::history().back().message.left(15), QStringLiteral("Could not open "));
+    QVERIFY(QTest::qWaitForWindowExposed(ctrl_->mainWin.widget()));
+    QCOMPARE(editorText(), QString());
+    QCOMPARE(ctrl_->name_file, std::optional(song));
+    if (!song.startsWith(QLatin1String("/dev/"))) QFile::remove(song);
   }
 };
 
