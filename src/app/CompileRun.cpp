@@ -9,6 +9,7 @@
 #include "compile/CompileJob.hpp"
 #include "platform/BusyCursor.hpp"
 #include "platform/Font.hpp"
+#include "platform/Panels.hpp"
 #include "platform/Paths.hpp"
 
 namespace tambrel {
@@ -22,11 +23,23 @@ platform::Font resultFont() {
   return platform::Font::userFixedPitchFont(kPoints);
 }
 
+// A reload replaces the editor's text with the file's; typing that was not
+// saved goes only when the user says so.
+bool agreesToDiscardChanges(const QString& path) {
+  return platform::Alert::alertWithMessageText(
+             QStringLiteral("Reload \"%1\" and discard your unsaved changes?")
+                 .arg(platform::lastPathComponent(path)),
+             QStringLiteral("Reload and Discard"), QStringLiteral("Cancel"), QString(),
+             QStringLiteral("The compile runs on the file as it is on disk."))
+             .runModal() == platform::NSAlertDefaultReturn;
+}
+
 }  // namespace
 
 void TambrelCtrl::compileBtn(Sender) {
   if (!name_file) return;
   if (prefReloadCheck.intValue() != 0) {
+    if (save_cnt != 0 && !agreesToDiscardChanges(*name_file)) return;
     readTextFromFile();
   } else if (!saveTextToFile()) {
     // The user has been told why; a run on the old file would report on a

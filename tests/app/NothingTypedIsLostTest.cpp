@@ -103,6 +103,8 @@ class NothingTypedIsLostTest : public QObject {
     script_ = dir_.filePath(QStringLiteral("quiet.sh"));
     writeFile(script_, "#!/bin/sh\n:\n");
     QFile::setPermissions(script_, QFile::permissions(script_) | QFile::ExeOwner);
+    // Each run of the test begins as a first run of the program.
+    QFile::remove(platform::UserDefaults::settingsFilePath());
     ModalSeam::scriptAnswers();
   }
 
@@ -339,6 +341,38 @@ class NothingTypedIsLostTest : public QObject {
     QCOMPARE(editorText(), QString());
     QCOMPARE(ctrl_->name_file, std::optional(song));
     if (!song.startsWith(QLatin1String("/dev/"))) QFile::remove(song);
+    QFile::remove(platform::UserDefaults::settingsFilePath());
+  }
+
+  // "Reload before compile" threw away what was typed since the last save,
+  // and Undo could not bring it back.
+  void reloadingBeforeACompileAsksBeforeDiscardingTyping_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("ran");
+    QTest::newRow("Reload and Discard") << platform::NSAlertDefaultReturn << true;
+    QTest::newRow("Cancel") << platform::NSAlertAlternateReturn << false;
+  }
+
+  void reloadingBeforeACompileAsksBeforeDiscardingTyping() {
+    QFETCH(int, answer);
+    QFETCH(bool, ran);
+    const QString marker = dir_.filePath(QStringLiteral("ran"));
+    QFile::remove(marker);
+    writeFile(script_, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    ctrl_->prefReloadCheck.setIntValue(1);
+    openSong("A o4 c\n");
+    QTest::keyClicks(editor(), QStringLiteral(" d e"));
+    const QString typed = editorText();
+
+    ModalSeam::announce(ModalKind::Alert, answer);
+    press(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ModalSeam::history().back().message,
+             QStringLiteral("Reload \"song.mml\" and discard your unsaved changes?"));
+    QCOMPARE(editorText(), ran ? QStringLiteral("A o4 c\n") : typed);
+    QCOMPARE(QFile::exists(marker), ran);
+    QCOMPARE(readFile(song_), QByteArray("A o4 c\n"));
+    ctrl_->prefReloadCheck.setIntValue(0);
+    writeFile(script_, "#!/bin/sh\n:\n");
   }
 };
 
