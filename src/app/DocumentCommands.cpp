@@ -36,7 +36,12 @@ void TambrelCtrl::DoRevertMenu(Sender) {
 void TambrelCtrl::openBtn(Sender) {
   if (shouldCloseWithSave(false) == kStop) return;
   platform::OpenPanel panel = platform::OpenPanel::openPanel();
-  if (panel.runModal() != platform::NSOKButton) return;
+  const QString folder =
+      name_file ? platform::stringByDeletingLastPathComponent(*name_file) : QString();
+  if (panel.runModalForDirectory(folder, QString(), {document::kSourceFileType}) !=
+      platform::NSOKButton) {
+    return;
+  }
   dispFilename(panel.filename());
 }
 

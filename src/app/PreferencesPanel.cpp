@@ -86,12 +86,15 @@ void TambrelCtrl::prefFilePanel(Sender) {
   platform::OpenPanel panel = platform::OpenPanel::openPanel();
   if (panel.runModal() != platform::NSOKButton) return;
   prefFileName.setStringValue(panel.filename());
+  // The panel gives a full path, which only runs as one with the box ticked.
+  if (panel.filename().startsWith(QLatin1Char('/'))) prefAbsoluteFlag.setIntValue(kFlagOn);
 }
 
 void TambrelCtrl::prefPCMPanel(Sender) {
   platform::OpenPanel panel = platform::OpenPanel::openPanel();
+  panel.setCanChooseDirectories(true);
   if (panel.runModal() != platform::NSOKButton) return;
-  prefPCMdir.setStringValue(platform::stringByDeletingLastPathComponent(panel.filename()));
+  prefPCMdir.setStringValue(panel.filename());
 }
 
 }  // namespace tambrel

@@ -26,6 +26,7 @@ int TambrelCtrl::saveData(bool ask) {
   }
   if (ask) {
     platform::SavePanel panel = platform::SavePanel::savePanel();
+    panel.setAllowedFileTypes({document::kSourceFileType});
     if (panel.runModalForDirectory(platform::stringByDeletingLastPathComponent(*name_file),
                                    platform::lastPathComponent(*name_file)) !=
         platform::NSOKButton) {

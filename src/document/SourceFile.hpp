@@ -55,4 +55,7 @@ class SourceFile {
 // no source path, in the home directory for New.
 inline const QString defaultFileName = QStringLiteral("newsong.mml");
 
+// The extension of source files, without the dot.
+inline const QString kSourceFileType = QStringLiteral("mml");
+
 }  // namespace tambrel::document

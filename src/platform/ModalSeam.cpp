@@ -12,6 +12,14 @@
 namespace tambrel::platform {
 namespace {
 
+// A file dialog's filter for the extensions, then every file.
+QString nameFilter(const QStringList& types) {
+  if (types.isEmpty()) return QString();
+  QStringList patterns;
+  for (const QString& type : types) patterns << QStringLiteral("*.") + type;
+  return QStringLiteral("Songs (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
+}
+
 struct Script {
   bool active = false;
   std::deque<ModalExchange> announced;
@@ -66,14 +74,18 @@ ModalExchange askPerson(ModalExchange shown) {
       return shown;
     }
     case ModalKind::OpenPanel:
-      shown.filename = QFileDialog::getOpenFileName(parent);
+      shown.filename = shown.choosesFolders
+                           ? QFileDialog::getExistingDirectory(parent, QString(), shown.directory)
+                           : QFileDialog::getOpenFileName(parent, QString(), shown.directory,
+                                                          nameFilter(shown.fileTypes));
       shown.result = shown.filename.isEmpty() ? 0 : 1;
       return shown;
     case ModalKind::SavePanel: {
       const QString start = shown.directory.isEmpty()
                                 ? shown.proposedName
                                 : shown.directory + QLatin1Char('/') + shown.proposedName;
-      shown.filename = QFileDialog::getSaveFileName(parent, QString(), start);
+      shown.filename =
+          QFileDialog::getSaveFileName(parent, QString(), start, nameFilter(shown.fileTypes));
       shown.result = shown.filename.isEmpty() ? 0 : 1;
       return shown;
     }
@@ -112,9 +124,16 @@ ModalExchange ModalSeam::run(ModalExchange shown) {
   return shown;
 }
 
-int OpenPanel::runModal() {
+int OpenPanel::runModal() { return runModalForDirectory(QString(), QString(), {}); }
+
+int OpenPanel::runModalForDirectory(const QString& directory, const QString& file,
+                                    const QStringList& types) {
   ModalExchange shown;
   shown.kind = ModalKind::OpenPanel;
+  shown.directory = directory;
+  shown.proposedName = file;
+  shown.fileTypes = types;
+  shown.choosesFolders = choosesFolders_;
   const ModalExchange answer = ModalSeam::run(shown);
   filename_ = answer.filename;
   return answer.result;
@@ -125,6 +144,7 @@ int SavePanel::runModalForDirectory(const QString& directory, const QString& fil
   shown.kind = ModalKind::SavePanel;
   shown.directory = directory;
   shown.proposedName = file;
+  shown.fileTypes = types_;
   const ModalExchange answer = ModalSeam::run(shown);
   filename_ = answer.filename;
   return answer.result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 
 namespace tambrel::platform {
@@ -13,10 +14,14 @@ enum class ModalKind { Alert, OpenPanel, SavePanel };
 // What a modal showed and what the person answered.
 struct ModalExchange {
   ModalKind kind = ModalKind::Alert;
-  // Shown: an alert's message, informative text and buttons; a save panel's
-  // directory and proposed name.
+  // Shown: an alert's message, informative text and buttons; a panel's
+  // directory, proposed name and filter.
   QString message, informative, defaultButton, alternateButton, otherButton;
   QString directory, proposedName;
+  // A panel's filter, by file extension without the dot; empty for any file.
+  QStringList fileTypes;
+  // An open panel that chooses a folder rather than a file.
+  bool choosesFolders = false;
   // Answered: an alert's 1, 0 or -1; a panel's 1 when a file was chosen, 0 otherwise.
   int result = 0;
   QString filename;  // a panel's chosen full path

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tambrel::platform {
 
@@ -13,16 +14,22 @@ inline constexpr int NSAlertDefaultReturn = 1;
 inline constexpr int NSAlertAlternateReturn = 0;
 inline constexpr int NSAlertOtherReturn = -1;
 
-// The standard panel to choose one existing file. Modal.
+// The standard panel to choose one existing file, or one folder. Modal.
 class OpenPanel {
  public:
   static OpenPanel openPanel() { return OpenPanel(); }
+  // Whether it chooses a folder rather than a file; a file by default.
+  void setCanChooseDirectories(bool folders) { choosesFolders_ = folders; }
   // NSOKButton when the user chose a file, NSCancelButton otherwise.
   int runModal();
+  // Opens on directory (the platform's choice when empty), showing only files
+  // with one of the extensions in types (any file when empty).
+  int runModalForDirectory(const QString& directory, const QString& file, const QStringList& types);
   // The chosen file's full path.
   QString filename() const { return filename_; }
 
  private:
+  bool choosesFolders_ = false;
   QString filename_;
 };
 
@@ -30,12 +37,15 @@ class OpenPanel {
 class SavePanel {
  public:
   static SavePanel savePanel() { return SavePanel(); }
+  // The extensions, without the dot, that the panel lists and proposes.
+  void setAllowedFileTypes(const QStringList& types) { types_ = types; }
   // Opens on directory (the platform's choice when empty) proposing file;
   // NSOKButton when a file was chosen, NSCancelButton otherwise.
   int runModalForDirectory(const QString& directory, const QString& file);
   QString filename() const { return filename_; }
 
  private:
+  QStringList types_;
   QString filename_;
 };
 

@@ -426,6 +426,21 @@ class DocumentCommandsTest : public QObject {
     QVERIFY(QDir::setCurrent(previousFolder));
   }
 
+  // The panels opened wherever the platform liked and listed every file.
+  void theOpenAndSavePanelsStartInTheSongsFolderWithSongsListed() {
+    startLoaded();
+    ModalSeam::announce(ModalKind::OpenPanel, 0);
+    QTest::mouseClick(ctrl_->mainWin.widget()->findChild<QPushButton*>("openButton"),
+                      Qt::LeftButton);
+    ModalSeam::announce(ModalKind::SavePanel, 0);
+    command(QStringLiteral("saveAsCommand"))->trigger();
+    for (const platform::ModalExchange& shown : ModalSeam::history()) {
+      QCOMPARE(shown.directory, dir_.path());
+      QCOMPARE(shown.fileTypes, QStringList{QStringLiteral("mml")});
+    }
+    QCOMPARE(int(ModalSeam::history().size()), 2);
+  }
+
   void theSaveCommandsAreWired() {
     startLoaded("old\n");
     type(QStringLiteral("new"));

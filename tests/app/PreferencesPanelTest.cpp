@@ -275,19 +275,22 @@ class PreferencesPanelTest : public QObject {
     QCOMPARE(ctrl_->getDictByPopup()->configName(), shownAfter);
   }
 
+  // Browsing for a script gives a full path, which ran only once the user
+  // also ticked the absolute-path box; the PCM browse asks for a folder.
   void browsing_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("pcm");
+    QTest::addColumn<int>("absolute");
     QTest::newRow("script chosen") << "scriptBrowseButton" << 1 << "/home/me/make it.sh"
-                                   << "/before/pcm";
+                                   << "/before/pcm" << 1;
     QTest::newRow("script cancelled") << "scriptBrowseButton" << 0 << "before.sh"
-                                      << "/before/pcm";
-    QTest::newRow("sample chosen") << "pcmBrowseButton" << 1 << "before.sh"
-                                   << "/home/me";
-    QTest::newRow("sample cancelled") << "pcmBrowseButton" << 0 << "before.sh"
-                                      << "/before/pcm";
+                                      << "/before/pcm" << 0;
+    QTest::newRow("sample folder chosen") << "pcmBrowseButton" << 1 << "before.sh"
+                                          << "/home/me/samples" << 0;
+    QTest::newRow("sample folder cancelled") << "pcmBrowseButton" << 0 << "before.sh"
+                                             << "/before/pcm" << 0;
   }
 
   void browsing() {
@@ -295,16 +298,19 @@ class PreferencesPanelTest : public QObject {
     QFETCH(int, answer);
     QFETCH(QString, script);
     QFETCH(QString, pcm);
+    QFETCH(int, absolute);
     startWith({});
     type({"n", "before.sh", "/before/pcm", 0, 0});
-    const QString chosen = button == QLatin1String("scriptBrowseButton")
-                               ? QStringLiteral("/home/me/make it.sh")
-                               : QStringLiteral("/home/me/kick.wav");
+    const bool forScript = button == QLatin1String("scriptBrowseButton");
+    const QString chosen =
+        forScript ? QStringLiteral("/home/me/make it.sh") : QStringLiteral("/home/me/samples");
+    ModalSeam::clearHistory();
     ModalSeam::announce(ModalKind::OpenPanel, answer, answer == 1 ? chosen : QString());
     click(button.toLatin1().constData());
+    QCOMPARE(ModalSeam::history().back().choosesFolders, !forScript);
     QCOMPARE(shown().script, script);
     QCOMPARE(shown().pcm, pcm);
-    QCOMPARE(shown().absolute, 0);  // browsing leaves the absolute-path checkbox alone
+    QCOMPARE(shown().absolute, absolute);
   }
 
   void theFieldIsTheNextCompilesPcmInclude_data() {
