@@ -4,6 +4,10 @@ set(TAMBREL_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Tambrel CACHE INTERNAL "The bundle in
 set(TAMBREL_BUNDLE_INSTALL_DIR lib/tambrel CACHE INTERNAL "The bundle under the install prefix")
 include(BundleLayout)
 
+# Everything the bundle holds: what running the program needs, without the
+# tests and benchmarks.
+add_custom_target(bundle)
+
 # Puts an executable target at <bundle>/<path> (one of the TAMBREL_BUNDLE_*
 # paths) and installs it there.
 function(tambrel_bundle_program target path)
@@ -12,6 +16,7 @@ function(tambrel_bundle_program target path)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${TAMBREL_BUNDLE_DIR}/${folder} OUTPUT_NAME ${name})
   install(TARGETS ${target} RUNTIME DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${folder})
+  add_dependencies(bundle ${target})
 endfunction()
 
 # Puts a module target at <bundle>/<path>, named exactly so, and installs it there.
@@ -21,6 +26,7 @@ function(tambrel_bundle_module target path)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${TAMBREL_BUNDLE_DIR}/${folder} PREFIX "" SUFFIX "" OUTPUT_NAME ${name})
   install(TARGETS ${target} LIBRARY DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${folder})
+  add_dependencies(bundle ${target})
 endfunction()
 
 # Copies a script to <bundle>/<path> at build time (kept executable) and installs it there.
@@ -37,4 +43,5 @@ function(tambrel_bundle_script target source path)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${output})
   install(PROGRAMS ${source} DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${folder} RENAME ${name})
+  add_dependencies(bundle ${target})
 endfunction()
