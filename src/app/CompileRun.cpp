@@ -37,7 +37,11 @@ bool agreesToDiscardChanges(const QString& path) {
 }  // namespace
 
 void TambrelCtrl::compileBtn(Sender) {
-  if (!name_file) return;
+  if (!name_file) {
+    mainWin.showStatusMessage(
+        QStringLiteral("Save the song first: Compile runs on the saved file"));
+    return;
+  }
   if (prefReloadCheck.intValue() != 0) {
     if (save_cnt != 0 && !agreesToDiscardChanges(*name_file)) return;
     readTextFromFile();

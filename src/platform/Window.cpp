@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QWidget>
 
 #include "platform/Application.hpp"
@@ -64,6 +66,18 @@ void Window::performClose() { widget_->close(); }
 
 void Window::setDelegate(const WindowDelegate& delegate) {
   widget_->installEventFilter(new CloseGuard(widget_, delegate));
+}
+
+void Window::showStatusMessage(const QString& message) {
+  constexpr int kShownForMilliseconds = 10000;
+  if (auto* main = qobject_cast<QMainWindow*>(widget_)) {
+    main->statusBar()->showMessage(message, kShownForMilliseconds);
+  }
+}
+
+QString Window::statusMessage() const {
+  auto* main = qobject_cast<QMainWindow*>(widget_);
+  return main ? main->statusBar()->currentMessage() : QString();
 }
 
 }  // namespace tambrel::platform

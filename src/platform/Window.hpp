@@ -24,6 +24,11 @@ class Window {
   bool isDocumentEdited() const;
   bool isVisible() const;
   QString title() const;
+  // Shows a short message in the window's status line, for a while; a window
+  // without one shows nothing.
+  void showStatusMessage(const QString& message);
+  // The message the status line shows now, empty when none.
+  QString statusMessage() const;
   // Asks the window to close, as the window manager's close button does.
   void performClose();
   // Makes delegate the one that decides on and hears of this window's closing.

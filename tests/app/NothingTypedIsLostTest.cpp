@@ -202,6 +202,21 @@ class NothingTypedIsLostTest : public QObject {
     QCOMPARE(editorText(), QStringLiteral("A c d e"));
   }
 
+  // Compile with no file chosen did nothing, and said nothing either.
+  void compilingBeforeTheFirstSaveSaysWhatToDo() {
+    runs_.stop();
+    QFile::remove(platform::UserDefaults::settingsFilePath());
+    ctrl_ = runs_.start();
+    QVERIFY(QTest::qWaitForWindowActive(ctrl_->mainWin.widget()));
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("A c"));
+    press(Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ctrl_->mainWin.statusMessage(),
+             QStringLiteral("Save the song first: Compile runs on the saved file"));
+    QVERIFY(!ctrl_->resultWin.isVisible());
+    QCOMPARE(editorText(), QStringLiteral("A c"));
+  }
+
   // The compile went on with the old file and reported on a song that was
   // not the one on screen.
   void aCompileWhoseSaveFailedRunsNothing() {
