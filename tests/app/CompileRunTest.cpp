@@ -15,7 +15,7 @@
 #include <csignal>
 
 #include "BundlePaths.hpp"
-#include "ProcessResources.hpp"
+#include "ProcessState.hpp"
 #include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "compile/CommandText.hpp"

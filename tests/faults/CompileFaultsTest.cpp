@@ -97,8 +97,8 @@ class CompileFaultsTest : public QObject {
   // that a compile opened is closed again.
   void requireNothingLeftBehind(const QSet<int>& descriptorsBefore) {
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
-    QCOMPARE(faults::childStates(), QStringList());
-    QCOMPARE(faults::jobDescriptors(), descriptorsBefore);
+    QCOMPARE(testing::childStates(), QStringList());
+    QCOMPARE(testing::jobDescriptors(), descriptorsBefore);
   }
 
  private slots:
@@ -127,10 +127,10 @@ class CompileFaultsTest : public QObject {
                      quoted(pidFile) +
                      "\n"
                      "exec /bin/sleep 100000\n");
-    const QSet<int> descriptors = faults::jobDescriptors();
+    const QSet<int> descriptors = testing::jobDescriptors();
     {
       // Stands for the user who gives up on the job and kills it.
-      const faults::ActOnceWritten killer(pidFile, [](pid_t job) { ::kill(job, SIGKILL); });
+      const testing::ActOnceWritten killer(pidFile, [](pid_t job) { ::kill(job, SIGKILL); });
       pressCompile();
     }
     // The job's shell says what became of its script.
@@ -156,10 +156,10 @@ class CompileFaultsTest : public QObject {
                      "\n"
                      "read line < " +
                      quoted(release) + "\n");
-    const QSet<int> descriptors = faults::jobDescriptors();
+    const QSet<int> descriptors = testing::jobDescriptors();
     {
       const QByteArray fifo = QFile::encodeName(release);
-      const faults::ActOnceWritten releaser(pidFile, [&fifo](pid_t) {
+      const testing::ActOnceWritten releaser(pidFile, [&fifo](pid_t) {
         const int writer = ::open(fifo.constData(), O_WRONLY);
         if (writer >= 0 && ::write(writer, "go\n", 3) == 3) ::close(writer);
       });
@@ -180,22 +180,22 @@ class CompileFaultsTest : public QObject {
                  "printf done\n"
                  "/bin/sh -c \"trap '' TERM; exec >&- 2>&-; echo \\$\\$ > " +
                      quoted(pidFile) + "; read line < " + quoted(release) + "\" &\n");
-    const QSet<int> descriptors = faults::jobDescriptors();
+    const QSet<int> descriptors = testing::jobDescriptors();
 
     // The process left behind ends only once the test lets it: if the
     // program waited for it, the compile would never come back.
     pressCompile();
     QCOMPARE(result(), QStringLiteral("done"));
-    QTRY_VERIFY_WITH_TIMEOUT(faults::pidWrittenTo(pidFile) > 0, 60000);
-    const pid_t leftBehind = faults::pidWrittenTo(pidFile);
-    QVERIFY(faults::isRunning(leftBehind));
+    QTRY_VERIFY_WITH_TIMEOUT(testing::pidWrittenTo(pidFile) > 0, 60000);
+    const pid_t leftBehind = testing::pidWrittenTo(pidFile);
+    QVERIFY(testing::isRunning(leftBehind));
     requireNothingLeftBehind(descriptors);
 
     const int writer = ::open(QFile::encodeName(release).constData(), O_WRONLY);
     QVERIFY(writer >= 0);
     QCOMPARE(::write(writer, "go\n", 3), ssize_t{3});
     ::close(writer);
-    QTRY_VERIFY_WITH_TIMEOUT(!faults::isRunning(leftBehind), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!testing::isRunning(leftBehind), 60000);
   }
 
   void aScriptThatEndsAtOnceLeavesTheViewAsItWrote_data() {
@@ -221,7 +221,7 @@ class CompileFaultsTest : public QObject {
     const QString script = path(QStringLiteral("scripts/at-once.sh"));
     faults::makeFile(script, body, static_cast<mode_t>(mode));
     chooseRecord(ConfigDict(QStringLiteral("at once"), script, QString(), useSh, 1));
-    const QSet<int> descriptors = faults::jobDescriptors();
+    const QSet<int> descriptors = testing::jobDescriptors();
     ctrl_->text.textStorage().setString(QStringLiteral("the last compile's text"));
 
     pressCompile();
@@ -264,20 +264,20 @@ class CompileFaultsTest : public QObject {
     int run = 0;
     for (; run < 100; ++run) QVERIFY2(compileAs(run), qPrintable(result()));
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
-    const QSet<int> descriptors = faults::jobDescriptors();
+    const QSet<int> descriptors = testing::jobDescriptors();
 
     // Qt starts the threads it paints with when it likes, each with heap of
     // its own: a thousand compiles in which it started none are measured.
     for (int window = 0;; ++window) {
       QVERIFY2(window < 3, "Qt kept starting threads");
-      const int threads = faults::threadCount();
-      const std::size_t heapBefore = faults::heapInUse();
+      const int threads = testing::threadCount();
+      const std::size_t heapBefore = testing::heapInUse();
       for (const int end = run + 1000; run < end; ++run) {
         QVERIFY2(compileAs(run), qPrintable(result()));
       }
       requireNothingLeftBehind(descriptors);
-      if (faults::threadCount() != threads) continue;
-      const std::size_t heapAfter = faults::heapInUse();
+      if (testing::threadCount() != threads) continue;
+      const std::size_t heapAfter = testing::heapInUse();
       qInfo("heap in use before compiles %d to %d: %zu bytes, after: %zu bytes", run - 1000,
             run - 1, heapBefore, heapAfter);
       // A leak of even 64 bytes a compile would show as 64000 bytes here.

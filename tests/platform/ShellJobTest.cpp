@@ -10,7 +10,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "ProcessResources.hpp"
+#include "ProcessState.hpp"
 #include "platform/JobReaper.hpp"
 #include "platform/ShellJob.hpp"
 

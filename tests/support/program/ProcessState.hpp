@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <QSet>
@@ -10,7 +11,22 @@
 
 // What the test process holds, read from the system: so that a scenario can
 // show that the program leaves no process, descriptor or memory behind.
-namespace tambrel::faults {
+namespace tambrel::testing {
+
+// Every descriptor open in this process.
+QSet<int> openDescriptors();
+
+// Leaves room for exactly that many more descriptors while it lives.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int free);
+  ~DescriptorLimit();
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+};
 
 // The descriptors open in this process of the kinds that a compile opens:
 // pipes and process descriptors. Qt's own (the wake-ups of the threads it
@@ -44,4 +60,4 @@ class ActOnceWritten {
 // The number that a script wrote into the file, or 0.
 pid_t pidWrittenTo(const QString& pidFile);
 
-}  // namespace tambrel::faults
+}  // namespace tambrel::testing

@@ -11,7 +11,31 @@
 #include <csignal>
 #include <cstdio>
 
-namespace tambrel::faults {
+namespace tambrel::testing {
+
+QSet<int> openDescriptors() {
+  QSet<int> descriptors;
+  const QStringList names = QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  // The listing's own descriptor is closed again by now.
+  for (const QString& name : names) {
+    if (::fcntl(name.toInt(), F_GETFD) != -1) descriptors.insert(name.toInt());
+  }
+  return descriptors;
+}
+
+DescriptorLimit::DescriptorLimit(int free) {
+  ::getrlimit(RLIMIT_NOFILE, &previous_);
+  const QSet<int> open = openDescriptors();
+  rlimit tight = previous_;
+  tight.rlim_cur = 0;
+  for (int room = 0; room < free; ++tight.rlim_cur) {
+    if (!open.contains(static_cast<int>(tight.rlim_cur))) ++room;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &tight);
+}
+
+DescriptorLimit::~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
 
 QSet<int> jobDescriptors() {
   QSet<int> descriptors;
@@ -103,4 +127,4 @@ ActOnceWritten::~ActOnceWritten() {
   }
 }
 
-}  // namespace tambrel::faults
+}  // namespace tambrel::testing
