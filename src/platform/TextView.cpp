@@ -1,6 +1,5 @@
 #include "platform/TextView.hpp"
 
-#include <QHash>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,16 +12,24 @@
 namespace tambrel::platform {
 namespace {
 
-// Text appended inside an open batch, per view, waiting for endEditing.
-struct Batch {
+// Text appended inside an open batch of a view, waiting for endEditing. It
+// belongs to the view, so that it goes with it.
+class Batch : public QObject {
+ public:
+  static Batch& of(QPlainTextEdit* edit) {
+    QObject* found = edit->findChild<QObject*>(batchName, Qt::FindDirectChildrenOnly);
+    if (found != nullptr) return *static_cast<Batch*>(found);
+    return *new Batch(edit);
+  }
+
   int depth = 0;
   QString pending;
-};
 
-QHash<QPlainTextEdit*, Batch>& batches() {
-  static QHash<QPlainTextEdit*, Batch> all;
-  return all;
-}
+ private:
+  // Found by name: the class has no meta-object of its own to be found by.
+  static inline const QString batchName = QStringLiteral("tambrel-editing-batch");
+  explicit Batch(QPlainTextEdit* edit) : QObject(edit) { setObjectName(batchName); }
+};
 
 // The document splits lines at all of these and keeps none of them, so each
 // line's block remembers which one ended it; "\n" is the default and is not stored.
@@ -164,23 +171,23 @@ void TextView::breakUndoCoalescing() {
 }
 
 void TextStorage::setString(const QString& text) {
-  batches()[edit_].pending.clear();
+  Batch::of(edit_).pending.clear();
   insertText(edit_, text, Placement::ReplacingAll);
 }
 
 void TextStorage::appendString(const QString& text) {
-  auto found = batches().find(edit_);
-  if (found != batches().end() && found->depth > 0) {
-    found->pending += text;
+  Batch& batch = Batch::of(edit_);
+  if (batch.depth > 0) {
+    batch.pending += text;
     return;
   }
   insertText(edit_, text, placementInto(edit_));
 }
 
-void TextStorage::beginEditing() { ++batches()[edit_].depth; }
+void TextStorage::beginEditing() { ++Batch::of(edit_).depth; }
 
 void TextStorage::endEditing() {
-  Batch& batch = batches()[edit_];
+  Batch& batch = Batch::of(edit_);
   if (batch.depth == 0) return;
   if (--batch.depth > 0) return;
   const QString pending = std::move(batch.pending);
@@ -208,7 +215,7 @@ QString TextStorage::string() const {
   if (std::none_of(formats.begin(), formats.end(),
                    [](const QTextFormat& format) { return format.hasProperty(lineEndProperty); })) {
     raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    raw.append(batches().value(edit_).pending);
+    raw.append(Batch::of(edit_).pending);
     return raw;
   }
   QString text;
@@ -227,7 +234,7 @@ QString TextStorage::string() const {
     block = block.next();
   }
   text.append(QStringView(raw).sliced(start));
-  text.append(batches().value(edit_).pending);
+  text.append(Batch::of(edit_).pending);
   return text;
 }
 
