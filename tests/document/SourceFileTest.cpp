@@ -19,6 +19,7 @@
 #include "TestFiles.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/ModalSeam.hpp"
+#include "platform/Panels.hpp"
 
 using namespace tambrel;
 using platform::ModalKind;
@@ -295,6 +296,30 @@ class SourceFileTest : public QObject {
     QCOMPARE(saved.st_mode & 07777, mode_t{0646});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
              kind == QLatin1String("symlink") ? 2 : 1);
+  }
+
+  // A file that could not be read opened as an empty song, and the next save
+  // wrote the empty text over it.
+  void aFileThatCannotBeReadIsNamedAndNotWrittenOver() {
+    const QString song = path(QStringLiteral("write-only.mml"));
+    writeFile(song, "old content\n");
+    QVERIFY(QFile::setPermissions(song, QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    startEdited(QStringLiteral("before\n"));
+
+    const QString report = testing::reportFromChild({}, [&] {
+      ModalSeam::clearHistory();
+      ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+      ctrl_.dispFilename(song);
+      const QString opened = ModalSeam::history().empty() ? QStringLiteral("none")
+                                                          : ModalSeam::history().back().message;
+      ModalSeam::announce(ModalKind::Alert, platform::NSAlertOtherReturn);
+      return QStringLiteral("opened=[%1] %2 text=[%3]").arg(opened, saveAndReport(), editorText());
+    });
+
+    QCOMPARE(report, QStringLiteral("opened=[Could not open \"write-only.mml\": Permission denied] "
+                                    "answer=0 count=3 edited=1 alerts=[\"write-only.mml\" already "
+                                    "exists. Replace it?] text=[before\n]"));
+    QCOMPARE(readFile(song), QByteArray("old content\n"));
   }
 
   void aSaveWithNoSourcePathWritesNothing() {
