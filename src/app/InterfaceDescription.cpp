@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/InterfaceForms.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "editor/EditorAids.hpp"
 #include "platform/Nib.hpp"
@@ -107,10 +108,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
 
 platform::LoadedInterface loadMainInterface() {
   platform::LoadedInterface loaded;
-  loaded.nib =
-      Nib::load({QStringLiteral(":/forms/MainWindow.ui"), QStringLiteral(":/forms/ResultWindow.ui"),
-                 QStringLiteral(":/forms/PreferencesPanel.ui")},
-                menus());
+  loaded.nib = Nib::load(interfaceForms(), menus());
   auto ctrl = std::make_unique<TambrelCtrl>();
   if (ctrl->init() == nullptr) {
     std::fputs("tambrel: the controller could not be initialised\n", stderr);

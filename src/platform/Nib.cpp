@@ -4,14 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUiLoader>
 #include <cstdio>
 #include <cstdlib>
 
@@ -110,15 +108,6 @@ void sendToFocusedText(StandardCommand command) {
   std::abort();
 }
 
-// A window made from a form the application's resources hold.
-std::unique_ptr<QWidget> windowFromForm(QUiLoader& loader, const QString& form) {
-  QFile file(form);
-  if (!file.open(QIODevice::ReadOnly)) missing("form", form);
-  std::unique_ptr<QWidget> window(loader.load(&file));
-  if (!window) missing("window in the form", form);
-  return window;
-}
-
 }  // namespace
 
 struct Nib::Windows {
@@ -153,20 +142,13 @@ Nib::Nib(std::unique_ptr<Windows> windows) : windows_(std::move(windows)) {}
 
 Nib::~Nib() = default;
 
-std::unique_ptr<Nib> Nib::load(const std::vector<QString>& forms,
+std::unique_ptr<Nib> Nib::load(const std::vector<FormBuilder>& forms,
                                const std::vector<MenuDescription>& menus) {
   auto windows = std::make_unique<Windows>();
-  // The forms use only Qt's own widgets, so the loader must not look for
-  // Qt Designer's widget plugins, which it would load (and the libraries they
-  // need) at every start.
-  const QStringList libraryPaths = QCoreApplication::libraryPaths();
-  QCoreApplication::setLibraryPaths({});
-  QUiLoader loader;
-  QCoreApplication::setLibraryPaths(libraryPaths);
-  for (const QString& form : forms) windows->windows.push_back(windowFromForm(loader, form));
+  for (const FormBuilder& form : forms) windows->windows.push_back(form());
   if (windows->windows.empty()) missing("form", QStringLiteral("for the main window"));
   windows->main = qobject_cast<QMainWindow*>(windows->windows.front().get());
-  if (windows->main == nullptr) missing("main window in the form", forms.front());
+  if (windows->main == nullptr) missing("main window", QStringLiteral("in the first form"));
 
   for (const MenuDescription& menuDescription : menus) {
     QMenu* menu = windows->main->menuBar()->addMenu(menuDescription.title);

@@ -47,15 +47,19 @@ struct MenuDescription {
   std::vector<MenuCommandDescription> commands;
 };
 
+// Makes a new top-level window from one of the application's Qt Designer
+// forms (see platform/FormWindow.hpp).
+using FormBuilder = std::unique_ptr<QWidget> (*)();
+
 // The loaded interface: its windows, each made from a Qt Designer form, and
 // the menu bar. It owns them; everything it hands out is a non-owning handle.
 // Each lookup by name must find its object: a missing one is a broken
 // interface description and ends the program.
 class Nib {
  public:
-  // Makes one window from each form (a resource path such as ":/forms/a.ui");
-  // the first is the main window, a QMainWindow form, which carries the menus.
-  static std::unique_ptr<Nib> load(const std::vector<QString>& forms,
+  // Makes one window with each builder; the first is the main window, a
+  // QMainWindow, which carries the menus.
+  static std::unique_ptr<Nib> load(const std::vector<FormBuilder>& forms,
                                    const std::vector<MenuDescription>& menus);
   ~Nib();
   Nib(const Nib&) = delete;
