@@ -15,14 +15,11 @@
 namespace tambrel {
 namespace {
 
-using platform::KeyEquivalent;
 using platform::MenuDescription;
 using platform::Nib;
-using platform::StandardCommand;
 using platform::WindowDelegate;
-
-using Key = KeyEquivalent;
-using Standard = StandardCommand;
+using Key = platform::KeyEquivalent;
+using Standard = platform::StandardCommand;
 
 std::vector<MenuDescription> menus() {
   return {
