@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +125,22 @@ TEST_F(EventMapTest, AgreesWithTheFramesTheCompilerPlaces) {
     }
   }
   EXPECT_EQ(index, map_.events.size());
+}
+
+TEST_F(EventMapTest, TheNsfSaysToPlayUntilEachLoopHasPlayedTwice) {
+  const std::vector<std::uint8_t>& nsf = result_.nsf;
+  ASSERT_GT(nsf.size(), 128u + 32u);
+  EXPECT_EQ(nsf[0x05], 2);
+  const std::int64_t frames =
+      std::max(passStartFrame(*map_.loops[0], 2), passStartFrame(*map_.loops[1], 2));
+  EXPECT_EQ(frames, 270);
+  const std::size_t time = nsf.size() - 32;
+  EXPECT_EQ(
+      std::string(nsf.begin() + std::ptrdiff_t(time) + 4, nsf.begin() + std::ptrdiff_t(time) + 8),
+      "time");
+  const std::uint32_t milliseconds = nsf[time + 8] | nsf[time + 9] << 8 | nsf[time + 10] << 16 |
+                                     std::uint32_t(nsf[time + 11]) << 24;
+  EXPECT_EQ(milliseconds, 4493u) << "270 frames of 16639 us";
 }
 
 // The onsets a listener should hear on a channel in its first `frames`: the
