@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "json_value.hpp"
 #include "mml_fixture.hpp"
+#include "tambrel/mml/event_map.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -75,6 +77,90 @@ TEST_F(MmlcTest, SongThatDoesNotFitIsAnErrorThatSaysByHowMuch) {
       << run.err;
   EXPECT_NE(run.err.find(" bytes too large to fit"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "song.nsf"));
+}
+
+constexpr const char* kLoopingSong =
+    "A t150 l8 o4 [c d]2 r e4^8 & f4 L g4 a\n"
+    "B t140 o3 q6 c4 r8 L e4. g8\n";
+
+// The document mmlc wrote, read on its own, says what the library's map says.
+void expectSameMap(const JsonValue& json, const EventMap& map) {
+  EXPECT_EQ(json["version"].integer(), 1);
+  ASSERT_EQ(json["files"].array().size(), map.files.size());
+  for (std::size_t i = 0; i < map.files.size(); ++i)
+    EXPECT_EQ(json["files"][i].text(), map.files[i]);
+  for (Channel channel : kAllChannels) {
+    const JsonValue& loop = json["loops"][std::string(1, channelLetter(channel))];
+    const std::optional<ChannelLoop>& expected = map.loops[static_cast<std::size_t>(channel)];
+    ASSERT_EQ(loop.isNull(), !expected.has_value()) << channelLetter(channel);
+    if (!expected) continue;
+    EXPECT_EQ(loop["startFrame"].integer(), expected->startFrame);
+    EXPECT_EQ(loop["start"][0].integer(), static_cast<std::int64_t>(expected->start.num));
+    EXPECT_EQ(loop["start"][1].integer(), static_cast<std::int64_t>(expected->start.den));
+    EXPECT_EQ(loop["length"][0].integer(), static_cast<std::int64_t>(expected->length.num));
+    EXPECT_EQ(loop["length"][1].integer(), static_cast<std::int64_t>(expected->length.den));
+  }
+  const std::vector<std::string> fields{"channel", "kind",       "file",       "line",
+                                        "column",  "characters", "startFrame", "frames"};
+  ASSERT_EQ(json["eventFields"].array().size(), fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(json["eventFields"][i].text(), fields[i]);
+  ASSERT_EQ(json["events"].array().size(), map.events.size());
+  for (std::size_t i = 0; i < map.events.size(); ++i) {
+    const JsonValue& event = json["events"][i];
+    const MappedEvent& expected = map.events[i];
+    ASSERT_EQ(event.array().size(), fields.size());
+    EXPECT_EQ(event[0].text(), std::string(1, channelLetter(expected.channel))) << i;
+    EXPECT_EQ(event[1].text(), expected.rest ? "r" : "n") << i;
+    EXPECT_EQ(event[2].integer(), expected.file) << i;
+    EXPECT_EQ(event[3].integer(), expected.line) << i;
+    EXPECT_EQ(event[4].integer(), expected.column) << i;
+    EXPECT_EQ(event[5].integer(), expected.characters) << i;
+    EXPECT_EQ(event[6].integer(), expected.startFrame) << i;
+    EXPECT_EQ(event[7].integer(), expected.frames) << i;
+  }
+}
+
+struct MapCase {
+  const char* name;
+  const char* source;
+  const char* options;
+  const char* mapFile;
+};
+
+void PrintTo(const MapCase& c, std::ostream* out) { *out << c.name; }
+
+class MmlcMapTest : public MmlcTest, public ::testing::WithParamInterface<MapCase> {};
+
+TEST_P(MmlcMapTest, WritesTheLibrarysMapAsJson) {
+  const MapCase& c = GetParam();
+  writeFile(folder_ / c.source, kLoopingSong);
+  std::filesystem::create_directory(folder_ / "out");
+  const CommandOutput run = mmlc(std::string(c.options) + " " + shellWord(c.source));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const EventMap map = eventMap(compileText(kLoopingSong, c.source));
+  ASSERT_GT(map.events.size(), 10u);
+  expectSameMap(JsonReader::parse(readFile(folder_ / c.mapFile)), map);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, MmlcMapTest,
+    ::testing::Values(MapCase{"BesideTheNsf", "song.mml", "--map", "song.map.json"},
+                      MapCase{"BesideTheNsfThatOIsNames", "song.mml", "-o out/tune.nsf --map",
+                              "out/tune.map.json"},
+                      MapCase{"WhereTheOptionSays", "song.mml", "--map=out/m.json", "out/m.json"},
+                      MapCase{"SourceNameWithAQuoteAndABackslash", "say \"hi\\\".mml", "--map",
+                              "say \"hi\\\".map.json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MmlcTest, SongWithAnErrorWritesNoMapAndLeavesAnOldOneUntouched) {
+  writeFile(folder_ / "song.mml", kBrokenSong);
+  writeFile(folder_ / "old.json", "the old map");
+  EXPECT_EQ(mmlc("--map song.mml").status, 1);
+  EXPECT_EQ(mmlc("--map=old.json song.mml").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "song.map.json"));
+  EXPECT_EQ(readFile(folder_ / "old.json"), "the old map");
+  EXPECT_EQ(filesInFolder(), 2u);
 }
 
 struct UsageCase {

@@ -14,6 +14,7 @@
 #include "tambrel/common/atomic_write.hpp"
 #include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/mml/compiler.hpp"
+#include "tambrel/mml/event_map_json.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
 
 namespace {
@@ -27,12 +28,16 @@ constexpr const char* kUsage =
     "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
     "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
     "  -o FILE    write the NSF file to FILE\n"
+    "  --map      also write the event map, JSON, as NAME.map.json beside the NSF file\n"
+    "  --map=FILE write the event map to FILE\n"
     "  --help     show this help\n"
     "  --version  show the version\n";
 
 struct Arguments {
   std::vector<std::filesystem::path> includeDirectories;
   std::optional<std::filesystem::path> output;
+  bool writeMap = false;
+  std::optional<std::filesystem::path> mapOutput;
   std::optional<std::filesystem::path> source;
 };
 
@@ -82,6 +87,23 @@ std::filesystem::path defaultOutput(const std::filesystem::path& source) {
   return output += ".nsf";
 }
 
+std::filesystem::path defaultMapOutput(const std::filesystem::path& nsf) {
+  std::filesystem::path output = nsf;
+  if (output.extension() == ".nsf") output.replace_extension();
+  return output += ".map.json";
+}
+
+// Unsynced like the NSF, which it describes and is made again with.
+bool writeEventMap(const tambrel::mml::CompileResult& result, const std::filesystem::path& output) {
+  const std::string map = tambrel::mml::eventMapJson(tambrel::mml::eventMap(result));
+  const tambrel::Result<void> written = tambrel::writeFileAtomically(
+      output.string(), std::as_bytes(std::span(map)), tambrel::Durability::Unsynced);
+  if (!written) {
+    print(stderr, "mmlc: cannot write " + output.string() + ": " + written.error().reason + "\n");
+  }
+  return static_cast<bool>(written);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +135,11 @@ int main(int argc, char** argv) {
       } else {
         arguments.output = value;
       }
+    } else if (argument == "--map") {
+      arguments.writeMap = true;
+    } else if (argument.starts_with("--map=") && argument.size() > 6) {
+      arguments.writeMap = true;
+      arguments.mapOutput = argument.substr(6);
     } else if (argument.starts_with("-I") && argument.size() > 2) {
       arguments.includeDirectories.emplace_back(argument.substr(2));
     } else {
@@ -145,6 +172,10 @@ int main(int argc, char** argv) {
           output.string(), std::as_bytes(std::span(result.nsf)), tambrel::Durability::Unsynced);
       !written) {
     print(stderr, "mmlc: cannot write " + output.string() + ": " + written.error().reason + "\n");
+    return kExitUsage;
+  }
+  if (arguments.writeMap &&
+      !writeEventMap(result, arguments.mapOutput.value_or(defaultMapOutput(output)))) {
     return kExitUsage;
   }
   print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");

@@ -1,6 +1,7 @@
 #include "tambrel/mml/compiler.hpp"
 
 #include "tambrel/driver/nsf_builder.hpp"
+#include "tambrel/driver/play_length.hpp"
 #include "tambrel/mml/diagnostic_formatter.hpp"
 #include "tambrel/mml/driver_song_builder.hpp"
 #include "tambrel/mml/lexer.hpp"
@@ -56,7 +57,7 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
       diagnostics.error({}, "too much data: the " + build.overflowRegion + " are " +
                                 std::to_string(build.overflowBytes) + " bytes too large to fit");
     } else {
-      result.nsf = std::move(build.image);
+      result.nsf = driver::withPlayLength(std::move(build.image), driver::playLength(result.song));
     }
   }
   result.hasErrors = diagnostics.hasErrors();

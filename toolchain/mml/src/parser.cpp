@@ -1,5 +1,6 @@
 #include "tambrel/mml/parser.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "tambrel/mml/definition_table.hpp"
@@ -229,7 +230,10 @@ class Parser {
     }
     lineCommands_.clear();
     while (!atEnd() && peek().kind != TokenKind::EndOfLine) {
-      if (std::optional<Command> command = parseCommand()) lineCommands_.push_back(*command);
+      if (std::optional<Command> command = parseCommand()) {
+        command->characters = charactersSince(command->location);
+        lineCommands_.push_back(*command);
+      }
     }
     skipToEndOfLine();
     for (Channel channel : channels) {
@@ -249,6 +253,14 @@ class Parser {
                                 " is out of range on " + std::string(channelDescription(channel)) +
                                 " " + rangeText(range));
     return false;
+  }
+
+  // A command's tokens stand on one line and are ASCII, so its last token's
+  // end, in characters, is where its text ends.
+  std::uint16_t charactersSince(Location start) const {
+    const Token& last = line_[pos_ - 1];
+    const int end = last.location.column + static_cast<int>(last.text.size());
+    return static_cast<std::uint16_t>(std::clamp(end - start.column, 1, 0xFFFF));
   }
 
   std::optional<Command> parseCommand() {

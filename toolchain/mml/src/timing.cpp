@@ -260,6 +260,7 @@ class ChannelTimer {
     TimedEvent& event = result_.events.emplace_back();
     event.kind = kind;
     event.location = command.location;
+    event.characters = command.characters;
     event.start = now_;
     event.tempo = state_.tempo;
     event.noteNumber = number;

@@ -27,7 +27,8 @@ struct Length {
 // Kept small: a long song has hundreds of thousands of them.
 struct Command {
   CommandKind kind = CommandKind::Rest;
-  char letter = 0;  // a note's letter, for messages
+  char letter = 0;               // a note's letter, for messages
+  std::uint16_t characters = 1;  // the length of its text, from `location` on
   Location location;
   std::int32_t value = 0;        // the number; for a note its semitone from c, accidentals included
   std::optional<Length> length;  // none: the default length

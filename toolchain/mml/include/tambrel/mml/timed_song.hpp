@@ -24,8 +24,9 @@ struct TimedEvent {
   std::int16_t tempo = 120;     // at the event's start, for messages
   std::int16_t noteNumber = 0;  // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
-  bool slurred = false;        // follows the previous note without a new attack
-  bool slursIntoNext = false;  // the next note follows it without a gate cut
+  bool slurred = false;          // follows the previous note without a new attack
+  bool slursIntoNext = false;    // the next note follows it without a gate cut
+  std::uint16_t characters = 1;  // the note's or rest's text, from `location` on
   Location location;
   Rational start;  // frames from the song's start; it lasts until the next one starts
 };
