@@ -227,8 +227,7 @@ int main(int argc, char** argv) {
         tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
                                              arguments.render, *arguments.wav, arguments.stems);
     if (!rendered) {
-      print(stderr, "mmlc: cannot render " + arguments.wav->string() + ": " +
-                        rendered.error().reason + "\n");
+      print(stderr, "mmlc: " + rendered.error().reason + "\n");
       return kExitUsage;
     }
     print(stdout, wavSummaryLine(*arguments.wav, arguments.render, *rendered) + "\n");

@@ -22,7 +22,8 @@ struct RenderedWav {
 };
 
 // A mono WAV file of one part of the NSF's first song. The mix is what
-// libgme plays; the parts add up to it within a step of rounding each.
+// libgme plays; the parts add up to it within a step of rounding each,
+// unless the mix is loud enough to clip.
 RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const RenderOptions& options,
                                     Part part = Part::Mix, const ProgressCallback& progress = {});
 
