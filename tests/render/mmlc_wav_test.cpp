@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct WavRunCase {
   int loops;
   const char* summaryEnd;  // after "NAME.wav: N bytes"
 };
+
+void PrintTo(const WavRunCase& row, std::ostream* out) { *out << row.name; }
 
 class MmlcWavRunTest : public MmlcWavTest, public ::testing::WithParamInterface<WavRunCase> {};
 
@@ -116,6 +119,8 @@ struct UsageCase {
   int status;
   const char* stderrStart;
 };
+
+void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
 
 class MmlcWavUsageTest : public MmlcWavTest, public ::testing::WithParamInterface<UsageCase> {};
 

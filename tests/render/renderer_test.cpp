@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "render_fixture.hpp"
@@ -42,6 +43,8 @@ struct FormatCase {
   SampleDepth depth;
   int subformat;
 };
+
+void PrintTo(const FormatCase& row, std::ostream* out) { *out << row.name; }
 
 class RenderFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -116,6 +119,8 @@ struct LengthCase {
   bool fades;
 };
 
+void PrintTo(const LengthCase& row, std::ostream* out) { *out << row.name; }
+
 class RenderLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(RenderLengthTest, PlaysToTheEndOrThroughTheLoopsThenFadesToSilence) {
@@ -185,6 +190,8 @@ struct CancelCase {
   Stems stems;
   double cancelAt;
 };
+
+void PrintTo(const CancelCase& row, std::ostream* out) { *out << row.name; }
 
 class RenderCancelTest : public ::testing::TestWithParam<CancelCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct LengthCase {
   double introFrames;
   std::optional<double> loopFrames;
 };
+
+void PrintTo(const LengthCase& row, std::ostream* out) { *out << row.name; }
 
 class SongLengthTest : public ::testing::TestWithParam<LengthCase> {};
 

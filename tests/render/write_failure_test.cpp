@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "render_fixture.hpp"
@@ -71,6 +72,8 @@ struct FailureCase {
   int loopCount;
   const char* reasonStart;
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class RenderFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
