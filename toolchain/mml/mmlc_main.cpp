@@ -2,6 +2,8 @@
 #include <malloc.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +18,8 @@
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/event_map_json.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
+#include "tambrel/render/render_module_loader.hpp"
+#include "tambrel/render/song_length.hpp"
 
 namespace {
 
@@ -25,11 +29,19 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: mmlc [-I DIR]... [-o FILE] [--] SONG.mml\n"
+    "       mmlc [-I DIR]... [-o FILE] --wav FILE [--rate HZ] [--bits N] [--loops N] [--stems]\n"
+    "            [--] SONG.mml\n"
     "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
     "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
     "  -o FILE    write the NSF file to FILE\n"
     "  --map      also write the event map, JSON, as NAME.map.json beside the NSF file\n"
     "  --map=FILE write the event map to FILE\n"
+    "  --wav FILE render the song into the WAV file FILE instead of an NSF (with -o, both)\n"
+    "  --rate HZ  the WAV's sample rate: 44100 (the default) or 48000\n"
+    "  --bits N   its samples' depth: 16 (the default) or 24\n"
+    "  --loops N  passes through a looping song's loop before its 3 s fade-out (default 2)\n"
+    "  --stems    each channel alone beside it too: FILE-pulse1.wav, -pulse2, -triangle,\n"
+    "             -noise and -dpcm\n"
     "  --help     show this help\n"
     "  --version  show the version\n";
 
@@ -39,6 +51,10 @@ struct Arguments {
   bool writeMap = false;
   std::optional<std::filesystem::path> mapOutput;
   std::optional<std::filesystem::path> source;
+  std::optional<std::filesystem::path> wav;
+  tambrel::render::RenderOptions render;
+  tambrel::render::Stems stems = tambrel::render::Stems::None;
+  bool renderOptionGiven = false;
 };
 
 // Plain stdio rather than iostreams: their set-up at start would cost a
@@ -71,14 +87,65 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::stri
   return bytes;
 }
 
-// mmlc runs from its place in the bundle, and the sound module sits in the same bundle.
-std::filesystem::path soundModulePath() {
+// mmlc runs from its place in the bundle, and its modules sit in the same bundle.
+std::filesystem::path bundlePath(std::string_view place) {
   std::error_code error;
   std::filesystem::path bundle = std::filesystem::read_symlink("/proc/self/exe", error);
   for ([[maybe_unused]] const auto& step : std::filesystem::path(tambrel::bundle::kMmlc)) {
     bundle = bundle.parent_path();
   }
-  return bundle / tambrel::bundle::kSoundModule;
+  return bundle / place;
+}
+
+// The rendering options' values, or why the argument is not one.
+std::optional<std::string> readRenderOption(const std::string& option, const std::string& value,
+                                            tambrel::render::RenderOptions& render) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  const bool whole = error == std::errc() && end == value.data() + value.size();
+  if (option == "--rate") {
+    if (!whole || (number != 44100 && number != 48000)) return "'--rate' is 44100 or 48000";
+    render.sampleRate = static_cast<tambrel::render::SampleRate>(number);
+  } else if (option == "--bits") {
+    if (!whole || (number != 16 && number != 24)) return "'--bits' is 16 or 24";
+    render.depth = static_cast<tambrel::render::SampleDepth>(number);
+  } else {
+    if (!whole || number < 1 || number > 99) return "'--loops' is a whole number from 1 to 99";
+    render.loopCount = number;
+  }
+  return std::nullopt;
+}
+
+// The song's length as the driver plays it, each channel's first pass and loop.
+tambrel::render::SongLength songLength(const tambrel::driver::Song& song) {
+  std::vector<tambrel::render::ChannelSpan> channels;
+  for (const tambrel::driver::Track& track : song.tracks) {
+    tambrel::render::ChannelSpan channel;
+    if (track.loop) {
+      const auto frames = [](tambrel::driver::FrameTime time) {
+        return static_cast<double>(time.num) / static_cast<double>(time.den);
+      };
+      channel.loopStartFrames = frames(track.loop->start);
+      channel.endFrames = *channel.loopStartFrames + frames(track.loop->passLength);
+    } else {
+      for (const tambrel::driver::Event& event : track.events) channel.endFrames += event.frames;
+    }
+    channels.push_back(channel);
+  }
+  return tambrel::render::songLengthOf(channels);
+}
+
+// "song.wav: 2646044 bytes, 44100 Hz, 16-bit, 0:30", as the NSF's summary.
+std::string wavSummaryLine(const std::filesystem::path& file,
+                           const tambrel::render::RenderOptions& render,
+                           const tambrel::render::ModuleRender& rendered) {
+  const auto seconds = static_cast<long long>(std::lround(rendered.seconds));
+  const std::string secondsText = std::to_string(seconds % 60);
+  return file.filename().string() + ": " + std::to_string(rendered.mixBytes) + " bytes, " +
+         std::to_string(static_cast<int>(render.sampleRate)) + " Hz, " +
+         std::to_string(static_cast<int>(render.depth)) + "-bit, " + std::to_string(seconds / 60) +
+         ":" + (secondsText.size() < 2 ? "0" : "") + secondsText +
+         (rendered.files > 1 ? ", and " + std::to_string(rendered.files - 1) + " stems" : "");
 }
 
 std::filesystem::path defaultOutput(const std::filesystem::path& source) {
@@ -127,6 +194,18 @@ int main(int argc, char** argv) {
     } else if (argument == "--version") {
       print(stdout, std::string("mmlc ") + TAMBREL_VERSION + "\n");
       return kExitSuccess;
+    } else if (argument == "--stems") {
+      arguments.stems = tambrel::render::Stems::EachChannel;
+      arguments.renderOptionGiven = true;
+    } else if (argument == "--wav") {
+      if (i + 1 >= argc) return usageError("'--wav' needs a value");
+      arguments.wav = argv[++i];
+    } else if (argument == "--rate" || argument == "--bits" || argument == "--loops") {
+      if (i + 1 >= argc) return usageError("'" + argument + "' needs a value");
+      if (const auto wrong = readRenderOption(argument, argv[++i], arguments.render)) {
+        return usageError(*wrong);
+      }
+      arguments.renderOptionGiven = true;
     } else if (argument == "-I" || argument == "-o") {
       if (i + 1 >= argc) return usageError("'" + argument + "' needs a value");
       const std::filesystem::path value = argv[++i];
@@ -147,6 +226,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!arguments.source) return usageError("no song given");
+  if (arguments.renderOptionGiven && !arguments.wav) {
+    return usageError("'--rate', '--bits', '--loops' and '--stems' go with '--wav'");
+  }
 
   const std::filesystem::path& source = *arguments.source;
   std::string readError;
@@ -159,13 +241,33 @@ int main(int argc, char** argv) {
   tambrel::mml::CompileOptions options;
   options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();
   options.includeDirectories = arguments.includeDirectories;
-  options.soundConverter = tambrel::mml::soundModuleConverter(soundModulePath());
+  options.soundConverter =
+      tambrel::mml::soundModuleConverter(bundlePath(tambrel::bundle::kSoundModule));
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
   print(stderr, result.formattedDiagnostics());
   if (result.hasErrors) return kExitSongErrors;
 
+  if (arguments.wav) {
+    arguments.render.length = songLength(result.song);
+    const tambrel::Result<tambrel::render::ModuleRender> rendered =
+        tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
+                                             arguments.render, *arguments.wav, arguments.stems);
+    if (!rendered) {
+      print(stderr, "mmlc: " + rendered.error().reason + "\n");
+      return kExitUsage;
+    }
+    print(stdout, wavSummaryLine(*arguments.wav, arguments.render, *rendered) + "\n");
+  }
+
   const std::filesystem::path output = arguments.output.value_or(defaultOutput(source));
+  // With --wav alone no NSF is written, but a map asked for still is.
+  if (arguments.wav && !arguments.output) {
+    const bool mapped =
+        !arguments.writeMap ||
+        writeEventMap(result, arguments.mapOutput.value_or(defaultMapOutput(output)));
+    return mapped ? kExitSuccess : kExitUsage;
+  }
   // Not synced: waiting for the disk would add a sixth to a typical compile,
   // and the NSF is made again from the song (bench/mml/README.md).
   if (const tambrel::Result<void> written = tambrel::writeFileAtomically(

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tambrel/common/result.hpp"
+#include "tambrel/render/stem_files.hpp"
+
+struct Music_Emu;
+
+namespace tambrel::render {
+
+// What libgme knows of the song's length, in seconds; negative when unknown.
+struct TrackLength {
+  double length = -1;
+  double intro = -1;
+  double loop = -1;
+  double playLength = 0;  // libgme's guess when it knows nothing: 2.5 minutes
+};
+
+// The NSF's first song in libgme, playing one part from its start, with
+// nothing of libgme's own that would fade or end it early.
+class NsfEmulator {
+ public:
+  static Result<NsfEmulator> open(std::span<const std::uint8_t> nsf, int sampleRate, Part part);
+
+  // The next samples, mono: libgme plays the NES, which has one output, on
+  // both sides of its stereo.
+  Result<void> play(std::span<std::int16_t> mono);
+
+  TrackLength trackLength() const;
+  struct Names {
+    std::string title, artist, copyright;
+  };
+  Names names() const;
+
+ private:
+  struct EmuDeleter {
+    void operator()(Music_Emu* emu) const;
+  };
+  explicit NsfEmulator(Music_Emu* emu) : emu_(emu) {}
+  std::unique_ptr<Music_Emu, EmuDeleter> emu_;
+  std::vector<short> stereo_;
+};
+
+// The period of the NSF's play calls from its header, in seconds.
+double framePeriodSeconds(std::span<const std::uint8_t> nsf);
+
+}  // namespace tambrel::render
