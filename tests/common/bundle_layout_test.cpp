@@ -25,6 +25,7 @@ const BundlePart kParts[] = {
     {"Mmlc", bundle::kMmlc, true},
     {"MakensfScript", bundle::kMakensfScript, true},
     {"SoundModule", bundle::kSoundModule, false},
+    {"RenderModule", bundle::kRenderModule, false},
     {"Dmcconv", bundle::kDmcconv, true},
     {"DmcconvScript", bundle::kDmcconvScript, true},
 };
