@@ -10,6 +10,9 @@ constexpr qint64 kBytesPerFrame = 2 * sizeof(std::int16_t);
 // About 5 ms at 48 kHz: small enough that a mute lands at once, large
 // enough that libgme's per-call cost stays negligible.
 constexpr qint64 kChunkFrames = 256;
+// What the stream says it holds while the song lasts: more than the sink
+// ever asks for at once, as the song can always be rendered further.
+constexpr qint64 kAvailableBytes = 64 * kChunkFrames * kBytesPerFrame;
 
 }  // namespace
 
@@ -22,8 +25,7 @@ EmulatorStream::EmulatorStream(std::unique_ptr<NsfEmulator> emulator,
 }
 
 qint64 EmulatorStream::bytesAvailable() const {
-  // Endless until the song ends: the sink may take as much as it wants.
-  return ended_ ? 0 : (kChunkFrames * kBytesPerFrame * 64) + QIODevice::bytesAvailable();
+  return ended_ ? 0 : kAvailableBytes;
 }
 
 qint64 EmulatorStream::readData(char* data, qint64 maxSize) {

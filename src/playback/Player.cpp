@@ -14,7 +14,7 @@ Player::Player(QObject* parent)
   connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   connect(worker_, &SinkWorker::finished, this, &Player::onWorkerFinished);
   connect(worker_, &SinkWorker::failed, this, &Player::onWorkerFailed);
-  thread_.start(QThread::TimeCriticalPriority);
+  thread_.start();
 }
 
 Player::~Player() {
