@@ -24,9 +24,7 @@ EmulatorStream::EmulatorStream(std::unique_ptr<NsfEmulator> emulator,
   open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-qint64 EmulatorStream::bytesAvailable() const {
-  return ended_ ? 0 : kAvailableBytes;
-}
+qint64 EmulatorStream::bytesAvailable() const { return ended_ ? 0 : kAvailableBytes; }
 
 qint64 EmulatorStream::readData(char* data, qint64 maxSize) {
   if (ended_) return -1;
