@@ -16,7 +16,7 @@ TEST(PlayerWithoutServer, PlayingFailsWithAReasonInsteadOfHanging) {
   QSignalSpy failed(&player, &Player::failed);
   ASSERT_TRUE(player.play(song.nsf));
   ASSERT_TRUE(failed.wait(30000));
-  EXPECT_FALSE(failed.front().front().toString().isEmpty());
+  EXPECT_TRUE(failed.front().front().toString().contains("sound output device"));
   EXPECT_FALSE(player.isPlaying());
 }
 
