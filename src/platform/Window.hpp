@@ -24,6 +24,7 @@ class Window {
   bool isDocumentEdited() const;
   bool isVisible() const;
   QString title() const;
+  void setTitle(const QString& title);
   // Asks the window to close, as the window manager's close button does.
   void performClose();
   // Makes delegate the one that decides on and hears of this window's closing.
