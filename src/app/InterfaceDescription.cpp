@@ -71,6 +71,7 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefPCMdir = nib.textField(QStringLiteral("pcmDirectoryField"));
   ctrl.prefConfigPop = nib.popUpButton(QStringLiteral("panelSelector"));
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
+  ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
 }
 
 void connectActions(TambrelCtrl& ctrl, Nib& nib) {
@@ -86,6 +87,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
+  wire("stopButton", &TambrelCtrl::stopBtn);
   wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
