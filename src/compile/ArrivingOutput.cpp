@@ -148,13 +148,16 @@ void ArrivingOutput::showFinalText() {
   pendingError_ = {};
   pendingOutput_ = {};
   std::optional<QString> outputText = decodedOutputText(outputBytes_);
-  if (!outputText) view_.appendString(kInvalidOutputText);
+  if (!outputText) {
+    view_.appendString(kInvalidOutputText);
+    outputText = replacedOutputText(outputBytes_);
+  }
   // The output's bytes go as soon as they are decoded: a large output is then
   // held as text and in the view, not a third time as bytes.
   outputBytes_ = QByteArray();
   view_.beginEditing();
   view_.appendString(decodedErrorText(errorBytes_));
-  if (outputText) view_.appendString(*std::exchange(outputText, std::nullopt));
+  view_.appendString(*std::exchange(outputText, std::nullopt));
   view_.endEditing();
 }
 

@@ -16,8 +16,8 @@ namespace tambrel {
 // the job runs both streams show in the order they arrive, as UTF-8 with
 // U+FFFD for what is not. The final text is the failure text "error :
 // invalid string" when the output is neither UTF-8 nor Shift JIS, then the
-// error text up to its first zero byte, then the output text, if any. When
-// what shows already begins the final
+// error text up to its first zero byte, then the output text (UTF-8 with
+// U+FFFD after the failure text). When what shows already begins the final
 // text, as it does for any script that writes UTF-8 and its errors first,
 // it stays and the rest follows; otherwise the final text replaces it.
 class ArrivingOutput {

@@ -23,6 +23,8 @@ std::optional<QString> decodedOutputText(const QByteArray& bytes) {
   return document::strictlyDecoded(document::strictShiftJisDecoder(), bytes);
 }
 
+QString replacedOutputText(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
 QString decodedErrorText(const QByteArray& bytes) {
   const qsizetype zero = bytes.indexOf('\0');
   return QString::fromUtf8(zero < 0 ? bytes : bytes.first(zero));

@@ -16,6 +16,10 @@ namespace tambrel {
 // included, rejects the encoding.
 std::optional<QString> decodedOutputText(const QByteArray& bytes);
 
+// An output valid in neither encoding as it is shown after the failure text:
+// UTF-8, with U+FFFD in place of each invalid sequence.
+QString replacedOutputText(const QByteArray& bytes);
+
 // The job's standard error as text: the bytes up to the first zero byte, as
 // UTF-8, with U+FFFD in place of each invalid sequence.
 QString decodedErrorText(const QByteArray& bytes);

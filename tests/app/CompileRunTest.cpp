@@ -364,12 +364,17 @@ class CompileRunTest : public QObject {
                                 << QStringLiteral("bad\n");
     QTest::newRow("shift jis output") << QByteArray() << QByteArray("\x82\xa0\x82\xa2\n") << false
                                       << QStringLiteral("\u3042\u3044\n");
+    // Output valid in neither encoding follows the failure text with U+FFFD
+    // for what is not UTF-8, so that what the script said still shows.
     QTest::newRow("output valid in neither, no error")
         << QByteArray() << QByteArray("\xff\xfe") << false
-        << QStringLiteral("error : invalid string");
+        << QStringLiteral("error : invalid string\ufffd\ufffd");
     QTest::newRow("output valid in neither, with error")
         << QByteArray("bad\n") << QByteArray("\xff\xfe") << true
-        << QStringLiteral("error : invalid stringbad\n");
+        << QStringLiteral("error : invalid stringbad\n\ufffd\ufffd");
+    QTest::newRow("one stray byte in readable output")
+        << QByteArray() << QByteArray("song.mml:3:1: error: x\n\xa0 warning\n") << false
+        << QStringLiteral("error : invalid stringsong.mml:3:1: error: x\n\ufffd warning\n");
     QTest::newRow("error ends at a zero byte")
         << QByteArray("before\0after", 12) << QByteArray("out") << true
         << QStringLiteral("beforeout");
@@ -487,7 +492,8 @@ class CompileRunTest : public QObject {
         << QByteArray("printf '\\202\\242\\n'\n") << QStringLiteral("\u3042\n\u3044\n");
     QTest::newRow("output valid in neither")
         << QByteArray("printf 'ok\\377\\n'\n") << QStringLiteral("ok\ufffd\n")
-        << QByteArray("printf 'end\\n'\n") << QStringLiteral("error : invalid string");
+        << QByteArray("printf 'end\\n'\n")
+        << QStringLiteral("error : invalid stringok\ufffd\nend\n");
   }
 
   void theOutputShowsAsItArrivesThenAsTheFinalText() {

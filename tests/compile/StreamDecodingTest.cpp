@@ -1,6 +1,6 @@
 // How the job's two streams become text: the output strictly as UTF-8, then
-// as Shift JIS, else not at all; the error bytes up to a zero byte,
-// leniently; and either stream as it arrives in pieces.
+// as Shift JIS, else with U+FFFD after the failure text; the error bytes up
+// to a zero byte, leniently; and either stream as it arrives in pieces.
 #include <QTest>
 
 #include "compile/StreamDecoding.hpp"
@@ -46,6 +46,24 @@ class StreamDecodingTest : public QObject {
     const std::optional<QString> decoded = decodedOutputText(bytes);
     QCOMPARE(decoded.has_value(), decodes);
     if (decodes) QCOMPARE(*decoded, text);
+  }
+
+  void outputValidInNeitherShowsWithReplacements_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes valid in neither")
+        << QByteArray("\xff\xfe") << QStringLiteral("\ufffd\ufffd");
+    QTest::newRow("one stray byte among text")
+        << QByteArray("ok\n\xa0 more\n") << QStringLiteral("ok\n\ufffd more\n");
+    QTest::newRow("zero bytes kept")
+        << QByteArray("a\0\xff", 3) << QString::fromUtf16(u"a\u0000\ufffd", 3);
+  }
+
+  void outputValidInNeitherShowsWithReplacements() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QVERIFY(!decodedOutputText(bytes));
+    QCOMPARE(replacedOutputText(bytes), text);
   }
 
   // However a stream is cut into pieces, a character cut between two is held
