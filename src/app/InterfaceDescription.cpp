@@ -8,6 +8,7 @@
 
 #include "app/TambrelCtrl.hpp"
 #include "editor/EditorAids.hpp"
+#include "editor/WindowPlacement.hpp"
 #include "platform/Nib.hpp"
 #include "platform/WindowDelegate.hpp"
 
@@ -123,6 +124,7 @@ platform::LoadedInterface loadMainInterface() {
   TambrelCtrl* controller = ctrl.get();
   editor::installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
                             [controller] { return controller->name_file.value_or(QString()); });
+  editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;
   loaded.owner = std::move(ctrl);

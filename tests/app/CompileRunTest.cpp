@@ -11,9 +11,11 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
 #include <csignal>
 
@@ -606,6 +608,31 @@ class CompileRunTest : public QObject {
     QCOMPARE(ctrl_->resultWin.title(), title);
   }
 
+  // A message about a song deep in folders wraps in the result view, so that
+  // it shows whole, and a click on its last line still goes to its place.
+  void aLongMessageWrapsAndItsLinkStillWorks() {
+    const QString folder = path(QString(160, QLatin1Char('d')));
+    QVERIFY(QDir().mkpath(folder));
+    setSource(folder + QStringLiteral("/song.mml"), "A c d e\nB c d e f g\n");
+    chooseScript("printf '%s:2:5: error: unknown command\\n' \"$1\" >&2\n");
+
+    pressCompile();
+
+    QVERIFY(QTest::qWaitForWindowExposed(resultWindow()));
+    QPlainTextEdit* view = ctrl_->text.widget();
+    const QTextBlock message = view->document()->firstBlock();
+    QCOMPARE(message.text(), *ctrl_->name_file + QStringLiteral(":2:5: error: unknown command"));
+    QTRY_VERIFY(message.layout()->lineCount() > 1);
+    for (int line = 0; line < message.layout()->lineCount(); ++line) {
+      QVERIFY(message.layout()->lineAt(line).naturalTextWidth() <= view->viewport()->width());
+    }
+    const QTextLine lastLine = message.layout()->lineAt(message.layout()->lineCount() - 1);
+    QTextCursor onLastLine(message);
+    onLastLine.setPosition(message.position() + lastLine.textStart() + 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(onLastLine).center());
+    QCOMPARE(ctrl_->editText.widget()->textCursor().position(), 12);
+  }
+
   // An output long enough to show in several pieces while it arrives: its
   // messages show as links wherever the person scrolls to, in the first
   // piece as in the last.
@@ -632,6 +659,52 @@ class CompileRunTest : public QObject {
       ctrl_->text.widget()->centerCursor();
       QTRY_VERIFY2(block.layout() != nullptr && !block.layout()->formats().isEmpty(),
                    qPrintable(block.text()));
+    }
+  }
+
+  // However the result window was left, it comes up whole on the screen:
+  // beside the main window when there is room.
+  void theResultWindowComesUpWholeOnTheScreen_data() {
+    QTest::addColumn<QRect>("mainWindow");
+    QTest::addColumn<QRect>("resultWindow");  // where it was left
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mainWindow = ctrl_->mainWin.widget()->geometry();
+    const QSize size(400, 300);
+    QTest::newRow("left partly off to the right")
+        << mainWindow << QRect(area.topRight() - QPoint(100, -50), size);
+    QTest::newRow("left partly off below")
+        << mainWindow << QRect(area.bottomLeft() - QPoint(-10, 50), size);
+    QTest::newRow("left partly off above and to the left")
+        << mainWindow << QRect(area.topLeft() - QPoint(200, 150), size);
+    QTest::newRow("larger than the screen")
+        << mainWindow << QRect(area.topLeft(), area.size() + QSize(200, 200));
+    QTest::newRow("beside a small main window")
+        << QRect(area.topLeft(), QSize(300, 300)) << QRect(area.bottomRight(), size);
+  }
+
+  void theResultWindowComesUpWholeOnTheScreen() {
+    QFETCH(QRect, mainWindow);
+    QFETCH(QRect, resultWindow);
+    const QRect mainWas = ctrl_->mainWin.widget()->geometry();
+    ctrl_->mainWin.widget()->setGeometry(mainWindow);
+    ctrl_->resultWin.orderOut();
+    this->resultWindow()->setGeometry(resultWindow);
+    chooseScript("echo done\n");
+
+    pressCompile();
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect shown = this->resultWindow()->frameGeometry();
+    const QRect beside = ctrl_->mainWin.widget()->frameGeometry();
+    ctrl_->mainWin.widget()->setGeometry(mainWas);
+    QVERIFY(ctrl_->resultWin.isVisible());
+    QVERIFY2(area.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(shown.x())
+                                                  .arg(shown.y())
+                                                  .arg(shown.width())
+                                                  .arg(shown.height())));
+    if (beside.width() + shown.width() <= area.width()) {
+      QCOMPARE(shown.topLeft(), QPoint(beside.right() + 1, beside.top()));
     }
   }
 };
