@@ -1,7 +1,7 @@
 // The program's benchmarks: each measured operation against a floor measured
 // in the same run, as medians of several runs. Run by scripts/bench.
 // Options: --runs N (7 by default), --only NAME (compile, streams, result,
-// load, save, start-up or memory).
+// load, save, start-up, memory or large).
 #include <stdlib.h>
 
 #include <QApplication>
@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         {"save", [&] { return measureDocumentSave(context, program); }},
         {"start-up", [&] { return measureStartUp(context); }},
         {"memory", [&] { return measureOutputMemory(context); }},
+        {"large", [&] { return measureLargeOutput(context); }},
     };
     const char* only = optionValue(argc, argv, "--only");
     std::vector<Figure> figures;

@@ -14,5 +14,6 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program);
 Figure measureDocumentSave(const BenchContext& context, LoadedProgram& program);
 Figure measureStartUp(const BenchContext& context);
 Figure measureOutputMemory(const BenchContext& context);
+Figure measureLargeOutput(const BenchContext& context);
 
 }  // namespace tambrel::bench

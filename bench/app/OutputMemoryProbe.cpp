@@ -2,10 +2,15 @@
 // own so that its memory high-water mark is the compile's alone, and lets the
 // event loop run until nothing is left to do, work put off for later included.
 // Prints the resident size before the run, the high-water mark after it and
-// the length of the text shown, in bytes and characters.
+// the length of the text shown, in bytes and characters; then the seconds
+// from compileBtn to its return, and the longest of them in which the event
+// loop did not turn (it could neither paint nor take input).
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -28,6 +33,38 @@ long long statusBytes(const std::string& field) {
 // Starts the high-water mark again from the present resident size.
 void resetHighWaterMark() { std::ofstream("/proc/self/clear_refs") << "5\n"; }
 
+using Clock = std::chrono::steady_clock;
+
+// The longest stretch of work between two waits of the event loop, from now
+// on: Qt's dispatcher announces each wait before it and wakes after it.
+class LongestStretch : public QObject {
+ public:
+  LongestStretch() : since_(Clock::now()) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { stop(); });
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { start(); });
+  }
+  double seconds() {
+    stop();
+    return std::chrono::duration<double>(longest_).count();
+  }
+
+ private:
+  void start() {
+    if (busy_) return;
+    busy_ = true;
+    since_ = Clock::now();
+  }
+  void stop() {
+    if (!busy_) return;
+    busy_ = false;
+    longest_ = std::max(longest_, Clock::now() - since_);
+  }
+  bool busy_ = true;
+  Clock::time_point since_;
+  Clock::duration longest_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,11 +80,20 @@ int main(int argc, char** argv) {
 
   resetHighWaterMark();
   const long long before = statusBytes("VmRSS");
-  program.ctrl().compileBtn(nullptr);
+  double compileSeconds = 0;
+  double stretchSeconds = 0;
+  {
+    LongestStretch stretch;
+    const Clock::time_point start = Clock::now();
+    program.ctrl().compileBtn(nullptr);
+    compileSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stretchSeconds = stretch.seconds();
+  }
   tambrel::bench::processEventsUntilIdle();
   const long long peak = statusBytes("VmHWM");
   std::printf(
-      "%lld %lld %lld\n", before, peak,
-      static_cast<long long>(program.ctrl().text.widget()->document()->characterCount() - 1));
+      "%lld %lld %lld %.6f %.6f\n", before, peak,
+      static_cast<long long>(program.ctrl().text.widget()->document()->characterCount() - 1),
+      compileSeconds, stretchSeconds);
   return 0;
 }

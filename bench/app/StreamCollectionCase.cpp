@@ -1,3 +1,5 @@
+#include <QByteArray>
+#include <QEventLoop>
 #include <stdexcept>
 
 #include "Cases.hpp"
@@ -14,14 +16,21 @@ namespace {
 constexpr int kMebibytesEach = 64;
 constexpr qsizetype kBytesEach = qsizetype{kMebibytesEach} * 1024 * 1024;
 
-// What the compile run does with its job: start it, collect both streams to their ends.
+// What the compile run does with its job: start it, read both streams from
+// the event loop to their ends, keeping all of each.
 void collectBoth(const QString& command) {
   Result<platform::ShellJob> job =
       platform::ShellJob::launch(command, QStringLiteral("PCM_INCLUDE"), QString());
   if (!job) throw std::runtime_error("cannot start the job: " + job.error().reason);
-  const platform::CollectedStreams streams = job->collectStreams();
+  QByteArray output;
+  QByteArray error;
+  QEventLoop loop;
+  job->readStreams({[&output](QByteArrayView bytes) { platform::appendToStream(output, bytes); },
+                    [&error](QByteArrayView bytes) { platform::appendToStream(error, bytes); },
+                    [&loop] { loop.quit(); }});
+  loop.exec();
   job->terminate();
-  if (streams.output.size() != kBytesEach || streams.error.size() != kBytesEach)
+  if (output.size() != kBytesEach || error.size() != kBytesEach)
     throw std::runtime_error("the job's streams came short");
 }
 
@@ -36,7 +45,7 @@ Figure measureStreamCollection(const BenchContext& context) {
   Figure figure;
   figure.what =
       "Collecting 64 MiB of standard output and 64 MiB of standard error, "
-      "interleaved 4 KiB writes (the process layer's `collectStreams`)";
+      "interleaved 4 KiB writes (the process layer's `readStreams` in the event loop)";
   figure.floor = "one reader draining one 128 MiB stream through a pipe";
   figure.judgement = Judgement::ThroughputAtLeast;
   figure.target = 0.5;

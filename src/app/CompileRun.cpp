@@ -1,21 +1,21 @@
 // The compile run: save or reload the source, run the chosen configuration's
-// script on it, show what the script wrote.
+// script on it, show what the script writes as it runs, and how it ended;
+// and the Stop button, which ends a run early.
 #include <QString>
 #include <optional>
-#include <utility>
 
 #include "app/TambrelCtrl.hpp"
 #include "compile/CommandText.hpp"
 #include "compile/CompileJob.hpp"
+#include "editor/WindowTitle.hpp"
 #include "platform/BusyCursor.hpp"
 #include "platform/Font.hpp"
+#include "platform/ModalSession.hpp"
 #include "platform/Panels.hpp"
 #include "platform/Paths.hpp"
 
 namespace tambrel {
 namespace {
-
-const QString kInvalidOutputText = QStringLiteral("error : invalid string");
 
 platform::Font resultFont() {
   constexpr double kPoints = 10.0;
@@ -55,33 +55,34 @@ void TambrelCtrl::compileBtn(Sender) {
   result.setString(QString());
 
   const std::optional<ConfigDict> record = getDictByPopup();
-  if (!record) return;
+  if (!record) {
+    resultWin.setTitle(editor::compileOutputTitle());
+    return;
+  }
   const QString script = scriptPath(*record, platform::Bundle::mainBundle().bundlePath());
   const QString command = commandText(*record, script, *name_file);
 
-  std::optional<CompileJob> job;
-  CompileOutput written;
-  {
-    // Nothing else is handled until the job's streams end; the cursor says so.
-    const platform::BusyCursor busy;
-    Result<CompileJob> started = CompileJob::start(command, prefPCMdir.stringValue());
-    if (!started) {
-      result.appendString(QStringLiteral("error : cannot start /bin/sh: ") +
-                          QString::fromStdString(started.error().reason));
-      result.setFont(resultFont());
-      return;
-    }
-    job.emplace(std::move(started).value());
-    written = job->collectOutput();
+  // The cursor says that the program is busy until the compile is over.
+  const platform::BusyCursor busy;
+  Result<CompileJob> job = CompileJob::start(command, prefPCMdir.stringValue());
+  if (!job) {
+    result.appendString(QStringLiteral("error : cannot start /bin/sh: ") +
+                        QString::fromStdString(job.error().reason));
+    result.setFont(resultFont());
+    resultWin.setTitle(editor::compileOutputTitle());
+    return;
   }
-
-  if (!written.output) result.appendString(kInvalidOutputText);
-  result.beginEditing();
-  result.appendString(written.error);
-  if (written.output) result.appendString(*std::exchange(written.output, std::nullopt));
-  result.endEditing();
+  // Set before the output arrives, so that it is laid out once, in this font.
   result.setFont(resultFont());
-  job->terminate();
+  resultWin.setTitle(editor::runningCompileTitle());
+  stopButton.setEnabled(true);
+  const CompileJob::Shown shown = job->showOutput(result, resultWin);
+  stopButton.setEnabled(false);
+  const std::optional<platform::JobStatus> status = job->terminate();
+  resultWin.setTitle(shown == CompileJob::Shown::Stopped ? editor::stoppedCompileTitle()
+                                                         : editor::endedCompileTitle(status));
 }
+
+void TambrelCtrl::stopBtn(Sender) { platform::ModalSession::abortModal(); }
 
 }  // namespace tambrel

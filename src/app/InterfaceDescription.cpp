@@ -9,6 +9,7 @@
 #include "app/InterfaceForms.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "editor/EditorAids.hpp"
+#include "editor/WindowPlacement.hpp"
 #include "platform/Nib.hpp"
 #include "platform/WindowDelegate.hpp"
 
@@ -69,6 +70,7 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefPCMdir = nib.textField(QStringLiteral("pcmDirectoryField"));
   ctrl.prefConfigPop = nib.popUpButton(QStringLiteral("panelSelector"));
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
+  ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
 }
 
 void connectActions(TambrelCtrl& ctrl, Nib& nib) {
@@ -84,6 +86,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
+  wire("stopButton", &TambrelCtrl::stopBtn);
   wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);
@@ -116,6 +119,7 @@ platform::LoadedInterface loadMainInterface() {
   TambrelCtrl* controller = ctrl.get();
   editor::installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
                             [controller] { return controller->name_file.value_or(QString()); });
+  editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;
   loaded.owner = std::move(ctrl);

@@ -7,6 +7,7 @@
 
 #include "compile/ConfigDict.hpp"
 #include "document/SourceFile.hpp"
+#include "platform/Button.hpp"
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
@@ -45,6 +46,7 @@ class TambrelCtrl : public platform::NSObject {
   platform::TextField prefPCMdir;       // the PCM directory field
   platform::PopUpButton prefConfigPop;  // the panel selector
   platform::Checkbox prefReloadCheck;   // the reload checkbox
+  platform::Button stopButton;          // the result window's Stop button
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -93,6 +95,7 @@ class TambrelCtrl : public platform::NSObject {
 
   // The compile run.
   void compileBtn(Sender sender);
+  void stopBtn(Sender sender);
 
   // The configuration editor panel.
   void prefOpen(Sender sender);

@@ -4,31 +4,36 @@
 #include <optional>
 
 #include "platform/ShellJob.hpp"
+#include "platform/TextView.hpp"
+#include "platform/Window.hpp"
 #include "tambrel/common/result.hpp"
 
 namespace tambrel {
-
-// What a compile job wrote, as text to show.
-struct CompileOutput {
-  // The standard output decoded, none when it is neither UTF-8 nor Shift JIS.
-  std::optional<QString> output;
-  // The standard error up to its first zero byte.
-  QString error;
-};
 
 // One run of a command text under /bin/sh, with PCM_INCLUDE as the only
 // variable of its environment. Called on the main thread only.
 class CompileJob {
  public:
+  // How showing the job's output ended.
+  enum class Shown {
+    Whole,    // both streams ended
+    Stopped,  // the person stopped the job first
+  };
+
   // Starts the job, or fails with the system's reason when the shell cannot start.
   static Result<CompileJob> start(const QString& commandText, const QString& pcmInclude);
 
-  // Reads both streams to their ends, neither holding up the other, and
-  // decodes them. Does not wait for the job to exit.
-  CompileOutput collectOutput();
+  // Shows what the job writes in the result view, and once both streams
+  // have ended (neither holding up the other) or the person has stopped the
+  // job, the final text of it all. A job that is not over at once has the
+  // event loop run meanwhile, with only the result window taking input, and
+  // its output shown as it arrives. Does not wait for the job to exit,
+  // beyond the moment a job takes to exit once its streams have ended.
+  Shown showOutput(platform::TextStorage resultView, platform::Window resultWindow);
 
-  // Ends the job when it is still running, without waiting for it.
-  void terminate() { job_.terminate(); }
+  // Ends the job when it is still running, without waiting for it. Answers
+  // how it ended when it had; none when it was still running.
+  std::optional<platform::JobStatus> terminate() { return job_.terminate(); }
 
  private:
   explicit CompileJob(platform::ShellJob job) : job_(std::move(job)) {}

@@ -59,8 +59,14 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   reformat(from, removed, atOnceEnd - from);
   const int changeEnd = std::min(from + added, document->characterCount() - 1);
   if (rest_ == Rest::WhenShown) {
-    shownLines_.clear();
-    largeChangeFirstLine_ = document->findBlock(atOnceEnd).blockNumber() + 1;
+    // Text added after the lines still waiting, as output that arrives in
+    // pieces is, leaves them waiting; any other change renumbers them.
+    const bool appended = removed == 0 && largeChangeFirstLine_ <= largeChangeLastLine_ &&
+                          document->findBlock(from).blockNumber() >= largeChangeLastLine_;
+    if (!appended) {
+      shownLines_.clear();
+      largeChangeFirstLine_ = document->findBlock(atOnceEnd).blockNumber() + 1;
+    }
     largeChangeLastLine_ = document->findBlock(changeEnd).blockNumber();
     return;
   }

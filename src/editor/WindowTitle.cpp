@@ -11,6 +11,28 @@ QString mainWindowTitle(const QString& fileName) {
   return fileName + QStringLiteral("[*] — ") + application;
 }
 
+namespace {
+
+QString withOutcome(const QString& outcome) {
+  return compileOutputTitle() + QStringLiteral(" — ") + outcome;
+}
+
+}  // namespace
+
+QString compileOutputTitle() { return QStringLiteral("Compile output"); }
+
+QString runningCompileTitle() { return withOutcome(QStringLiteral("running")); }
+
+QString stoppedCompileTitle() { return withOutcome(QStringLiteral("stopped")); }
+
+QString endedCompileTitle(const std::optional<platform::JobStatus>& status) {
+  if (!status) return withOutcome(QStringLiteral("terminated"));
+  if (status->kind == platform::JobStatus::Kind::KilledBySignal)
+    return withOutcome(QStringLiteral("killed by signal %1").arg(status->number));
+  if (status->number == 0) return withOutcome(QStringLiteral("finished"));
+  return withOutcome(QStringLiteral("exit status %1").arg(status->number));
+}
+
 void titleAfterFileName(platform::Window window, platform::TextField field) {
   QWidget* widget = window.widget();
   QLineEdit* edit = field.widget();

@@ -5,7 +5,9 @@
 
 namespace tambrel::platform {
 
-BusyCursor::BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+BusyCursor::BusyCursor(Input input) {
+  QApplication::setOverrideCursor(QCursor(input == Input::Waits ? Qt::WaitCursor : Qt::BusyCursor));
+}
 
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 

@@ -185,6 +185,11 @@ TextView Nib::textView(const QString& name) const {
   missing("text view", name);
 }
 
+Button Nib::button(const QString& name) const {
+  if (auto* button = windows_->find<QPushButton>(name)) return Button(button);
+  missing("button", name);
+}
+
 TextField Nib::textField(const QString& name) const {
   if (auto* edit = windows_->find<QLineEdit>(name)) return TextField(edit);
   missing("text field", name);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Button.hpp"
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
@@ -67,6 +68,7 @@ class Nib {
 
   Window window(const QString& name) const;
   TextView textView(const QString& name) const;
+  Button button(const QString& name) const;
   TextField textField(const QString& name) const;
   Checkbox checkbox(const QString& name) const;
   PopUpButton popUpButton(const QString& name) const;

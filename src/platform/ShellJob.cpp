@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +23,10 @@ namespace {
 
 constexpr const char* kShell = "/bin/sh";
 constexpr qsizetype kReadChunk = 64 * 1024;
+// Reading from the event loop lets it paint and take input at least this often...
+constexpr std::chrono::milliseconds kReadSlice{8};
+// ...and hands back to it as soon as nothing has arrived for this long.
+constexpr std::chrono::milliseconds kReadPause{1};
 
 // A pipe whose both ends close on exec, so that only the dup2 into the job's
 // standard stream survives there.
@@ -95,19 +103,102 @@ class SpawnAttributes {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Appends what one read brings; answers false once the stream has ended.
-bool readInto(int fd, QByteArray& buffer) {
-  const qsizetype filled = buffer.size();
-  buffer.resize(filled + kReadChunk);
-  ssize_t count;
-  do {
-    count = read(fd, buffer.data() + filled, kReadChunk);
-  } while (count < 0 && errno == EINTR);
-  buffer.resize(filled + (count > 0 ? count : 0));
-  return count > 0;
+JobStatus statusFrom(int waitStatus) {
+  if (WIFSIGNALED(waitStatus)) return {JobStatus::Kind::KilledBySignal, WTERMSIG(waitStatus)};
+  return {JobStatus::Kind::Exited, WEXITSTATUS(waitStatus)};
 }
 
 }  // namespace
+
+void appendToStream(QByteArray& stream, QByteArrayView bytes) {
+  const qsizetype end = stream.size();
+  // resize grows the buffer by realloc, which moves no bytes for a large one.
+  stream.resize(end + bytes.size());
+  std::memcpy(stream.data() + end, bytes.data(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The read ends of the job's two pipes, read from the event loop once asked.
+struct ShellJob::Streams {
+  struct Stream {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> watcher;
+    std::function<void(QByteArrayView)> receiver;
+  };
+
+  Streams(int outputFd, int errorFd) {
+    streams[0].fd = outputFd;
+    streams[1].fd = errorFd;
+  }
+  Streams(const Streams&) = delete;
+  Streams& operator=(const Streams&) = delete;
+  ~Streams() { closeAll(); }
+
+  void watch(StreamReceivers receivers) {
+    streams[0].receiver = std::move(receivers.output);
+    streams[1].receiver = std::move(receivers.error);
+    ended = std::move(receivers.ended);
+    chunk.resize(kReadChunk);
+    for (Stream& stream : streams) {
+      // A wake-up with nothing to read must never hold up the event loop.
+      fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
+      stream.watcher = std::make_unique<QSocketNotifier>(stream.fd, QSocketNotifier::Read);
+      // A wake-up of the event loop costs far more than a read: once woken,
+      // what keeps arriving is read here for a while.
+      QObject::connect(stream.watcher.get(), &QSocketNotifier::activated, stream.watcher.get(),
+                       [this] { readWithin(kReadSlice, kReadPause, {}); });
+    }
+  }
+
+  // Reads as bytes arrive on either stream, for at most limit, until none has
+  // arrived for pause, and until enough says so. Answers whether both streams
+  // have ended.
+  bool readWithin(std::chrono::milliseconds limit, std::chrono::milliseconds pause,
+                  const std::function<bool()>& enough) {
+    const QDeadlineTimer deadline(limit);
+    while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+      // A job that writes without end must not keep the reading here.
+      if (deadline.hasExpired() || (enough && enough())) return false;
+      // A negative descriptor is one that poll skips: the stream has ended.
+      std::array<pollfd, 2> watched{pollfd{streams[0].fd, POLLIN, 0},
+                                    pollfd{streams[1].fd, POLLIN, 0}};
+      const auto wait = std::min(deadline.remainingTime(), static_cast<qint64>(pause.count()));
+      const int ready = poll(watched.data(), watched.size(), static_cast<int>(wait));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      for (std::size_t i = 0; i < watched.size(); ++i) {
+        if (watched[i].revents != 0 && streams[i].fd >= 0) read(streams[i]);
+      }
+    }
+    return true;
+  }
+
+  // Hands what one read brings to the stream's receiver; at its end, closes it.
+  void read(Stream& stream) {
+    ssize_t count;
+    do {
+      count = ::read(stream.fd, chunk.data(), kReadChunk);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count > 0) {
+      stream.receiver(QByteArrayView(chunk.constData(), count));
+      return;
+    }
+    close(stream);
+    if (streams[0].fd < 0 && streams[1].fd < 0) ended();
+  }
+
+  static void close(Stream& stream) {
+    if (stream.watcher) stream.watcher->setEnabled(false);
+    Pipe::closeEnd(stream.fd);
+  }
+  void closeAll() {
+    for (Stream& stream : streams) close(stream);
+  }
+
+  std::array<Stream, 2> streams;
+  std::function<void()> ended;
+  QByteArray chunk;
+};
 
 Result<ShellJob> ShellJob::launch(const QString& commandText, const QString& variableName,
                                   const QString& variableValue) {
@@ -134,54 +225,52 @@ Result<ShellJob> ShellJob::launch(const QString& commandText, const QString& var
     return failed(reason(failure));
   }
   // The job holds the write ends now; ours must go, or the streams never end.
-  return ShellJob(pid, output.releaseReadEnd(), error.releaseReadEnd());
+  return ShellJob(pid, std::make_unique<Streams>(output.releaseReadEnd(), error.releaseReadEnd()));
 }
+
+ShellJob::ShellJob(pid_t pid, std::unique_ptr<Streams> streams)
+    : pid_(pid), streams_(std::move(streams)) {}
 
 ShellJob::ShellJob(ShellJob&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      outputFd_(std::exchange(other.outputFd_, -1)),
-      errorFd_(std::exchange(other.errorFd_, -1)) {}
+    : pid_(std::exchange(other.pid_, -1)), streams_(std::move(other.streams_)) {}
 
-ShellJob::~ShellJob() {
-  terminate();
-  closeStreams();
+ShellJob::~ShellJob() { terminate(); }
+
+void ShellJob::readStreams(StreamReceivers receivers) { streams_->watch(std::move(receivers)); }
+
+bool ShellJob::readWithoutEventLoop(std::chrono::milliseconds limit,
+                                    const std::function<bool()>& enough) {
+  return streams_->readWithin(limit, limit, enough);
 }
 
-CollectedStreams ShellJob::collectStreams() {
-  CollectedStreams streams;
-  std::array<pollfd, 2> watched{pollfd{outputFd_, POLLIN, 0}, pollfd{errorFd_, POLLIN, 0}};
-  std::array<QByteArray*, 2> buffers{&streams.output, &streams.error};
-  // A negative descriptor is one that poll skips: the stream has ended.
-  auto open = [&] { return watched[0].fd >= 0 || watched[1].fd >= 0; };
-  while (open()) {
-    if (poll(watched.data(), watched.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-      if (!readInto(watched[i].fd, *buffers[i])) watched[i].fd = -1;
-    }
-  }
-  closeStreams();
-  return streams;
-}
+void ShellJob::stopReading() { streams_->closeAll(); }
 
-void ShellJob::terminate() {
+void ShellJob::waitForExit(std::chrono::milliseconds limit) {
   if (pid_ < 0) return;
+  // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
+  // The descriptor becomes readable once the job has exited.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd < 0) return;
+  const QDeadlineTimer deadline(limit);
+  pollfd exited{pidfd, POLLIN, 0};
+  while (poll(&exited, 1, static_cast<int>(deadline.remainingTime())) < 0 && errno == EINTR) {
+  }
+  close(pidfd);
+}
+
+std::optional<JobStatus> ShellJob::terminate() {
+  if (pid_ < 0) return std::nullopt;
   const pid_t pid = std::exchange(pid_, -1);
+  int status = 0;
   pid_t answer;
   do {
-    answer = waitpid(pid, nullptr, WNOHANG);
+    answer = waitpid(pid, &status, WNOHANG);
   } while (answer < 0 && errno == EINTR);
-  if (answer != 0) return;
+  if (answer == pid) return statusFrom(status);
+  if (answer < 0) return std::nullopt;
   kill(pid, SIGTERM);
   JobReaper::adopt(pid);
-}
-
-void ShellJob::closeStreams() {
-  Pipe::closeEnd(outputFd_);
-  Pipe::closeEnd(errorFd_);
+  return std::nullopt;
 }
 
 }  // namespace tambrel::platform

@@ -62,6 +62,8 @@ bool Window::isVisible() const { return widget_->isVisible(); }
 
 QString Window::title() const { return widget_->windowTitle(); }
 
+void Window::setTitle(const QString& title) { widget_->setWindowTitle(title); }
+
 void Window::performClose() { widget_->close(); }
 
 void Window::setDelegate(const WindowDelegate& delegate) {

@@ -29,6 +29,7 @@ class Window {
   void showStatusMessage(const QString& message);
   // The message the status line shows now, empty when none.
   QString statusMessage() const;
+  void setTitle(const QString& title);
   // Asks the window to close, as the window manager's close button does.
   void performClose();
   // Makes delegate the one that decides on and hears of this window's closing.

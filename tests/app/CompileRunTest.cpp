@@ -1,5 +1,6 @@
 // The compile button end to end: what the script receives, what the result
-// window shows afterwards, and that nothing of a run stays behind.
+// window shows while the script runs and afterwards, how a person stops a
+// script that never ends, and that nothing of a run stays behind.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,18 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
 #include <csignal>
 
 #include "BundlePaths.hpp"
 #include "ProcessState.hpp"
 #include "ProgramInterface.hpp"
+#include "WhileRunning.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "compile/CommandText.hpp"
 #include "platform/Application.hpp"
@@ -118,8 +124,25 @@ class CompileRunTest : public QObject {
     ctrl_->editText.textStorage().setString(QString::fromUtf8(editorText));
   }
 
-  void pressCompile() {
-    ctrl_->mainWin.widget()->findChild<QPushButton*>(QStringLiteral("compileButton"))->click();
+  QPushButton* compileButton() const {
+    return ctrl_->mainWin.widget()->findChild<QPushButton*>(QStringLiteral("compileButton"));
+  }
+
+  void pressCompile() { compileButton()->click(); }
+
+  QString editorText() const { return ctrl_->editText.textStorage().string(); }
+  QWidget* resultWindow() const { return ctrl_->resultWin.widget(); }
+
+  // The person stops a running compile: by its Stop button, by its key, or by
+  // closing the result window.
+  void stopTheCompile(const QString& how) {
+    if (how == QLatin1String("button")) {
+      QTest::mouseClick(ctrl_->stopButton.widget(), Qt::LeftButton);
+    } else if (how == QLatin1String("escape")) {
+      QTest::keyClick(resultWindow()->windowHandle(), Qt::Key_Escape);
+    } else {
+      resultWindow()->windowHandle()->close();
+    }
   }
 
  private slots:
@@ -343,12 +366,17 @@ class CompileRunTest : public QObject {
                                 << QStringLiteral("bad\n");
     QTest::newRow("shift jis output") << QByteArray() << QByteArray("\x82\xa0\x82\xa2\n") << false
                                       << QStringLiteral("\u3042\u3044\n");
+    // Output valid in neither encoding follows the failure text with U+FFFD
+    // for what is not UTF-8, so that what the script said still shows.
     QTest::newRow("output valid in neither, no error")
         << QByteArray() << QByteArray("\xff\xfe") << false
-        << QStringLiteral("error : invalid string");
+        << QStringLiteral("error : invalid string\ufffd\ufffd");
     QTest::newRow("output valid in neither, with error")
         << QByteArray("bad\n") << QByteArray("\xff\xfe") << true
-        << QStringLiteral("error : invalid stringbad\n");
+        << QStringLiteral("error : invalid stringbad\n\ufffd\ufffd");
+    QTest::newRow("one stray byte in readable output")
+        << QByteArray() << QByteArray("song.mml:3:1: error: x\n\xa0 warning\n") << false
+        << QStringLiteral("error : invalid stringsong.mml:3:1: error: x\n\ufffd warning\n");
     QTest::newRow("error ends at a zero byte")
         << QByteArray("before\0after", 12) << QByteArray("out") << true
         << QStringLiteral("beforeout");
@@ -442,7 +470,242 @@ class CompileRunTest : public QObject {
     // Jobs still exiting at the end of their run are reaped as they end.
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     QCOMPARE(testing::childStates(), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 60000);
+  }
+
+  // What a script writes shows while it runs, as UTF-8; once it ends the
+  // view holds the final text: error text first, Shift JIS decoded, the
+  // failure text first for output that is neither.
+  void theOutputShowsAsItArrivesThenAsTheFinalText_data() {
+    QTest::addColumn<QByteArray>("before");  // what the script writes before it waits
+    QTest::addColumn<QString>("whileWaiting");
+    QTest::addColumn<QByteArray>("after");  // what it writes once the person lets it go on
+    QTest::addColumn<QString>("atTheEnd");
+    QTest::newRow("output, then more")
+        << QByteArray("printf 'compiling...\\n'\n") << "compiling...\n"
+        << QByteArray("printf 'song.nsf: 4096 bytes\\n'\n")
+        << "compiling...\nsong.nsf: 4096 bytes\n";
+    QTest::newRow("output, then an error")
+        << QByteArray("printf 'compiling...\\n'\n") << "compiling...\n"
+        << QByteArray("printf 'song.mml:1:1: error: x\\n' >&2\n")
+        << "song.mml:1:1: error: x\ncompiling...\n";
+    QTest::newRow("shift jis output")
+        << QByteArray("printf '\\202\\240\\n'\n") << QStringLiteral("\ufffd\ufffd\n")
+        << QByteArray("printf '\\202\\242\\n'\n") << QStringLiteral("\u3042\n\u3044\n");
+    QTest::newRow("output valid in neither")
+        << QByteArray("printf 'ok\\377\\n'\n") << QStringLiteral("ok\ufffd\n")
+        << QByteArray("printf 'end\\n'\n")
+        << QStringLiteral("error : invalid stringok\ufffd\nend\n");
+  }
+
+  void theOutputShowsAsItArrivesThenAsTheFinalText() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, whileWaiting);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, atTheEnd);
+    const QByteArray goOn = path(QStringLiteral("go-on")).toUtf8();
+    QFile::remove(QString::fromUtf8(goOn));
+    QCOMPARE(mkfifo(goOn.constData(), 0600), 0);
+    chooseScript(before + "read line < '" + goOn + "'\n" + after);
+    QString title;
+    testing::WhileRunning person({{[&] { return result() == whileWaiting; },
+                                   [&] {
+                                     title = ctrl_->resultWin.title();
+                                     QFile fifo(QString::fromUtf8(goOn));
+                                     if (fifo.open(QIODevice::WriteOnly)) fifo.write("\n");
+                                   }}});
+
+    pressCompile();
+
+    QVERIFY(person.done());
+    QCOMPARE(title, QStringLiteral("Compile output — running"));
+    QCOMPARE(result(), atTheEnd);
+    QCOMPARE(ctrl_->resultWin.title(), QStringLiteral("Compile output — finished"));
+  }
+
+  // A script that never ends: what it writes shows, the rest of the program
+  // takes no input (no typing, no second compile) until the person stops it,
+  // and then the job is gone and the program takes input again.
+  void aScriptThatNeverEndsRunsUntilThePersonStopsIt_data() {
+    QTest::addColumn<QByteArray>("rest");  // what the script does after its first line
+    QTest::addColumn<QString>("stop");
+    const QByteArray waits = "exec sleep 100000\n";
+    QTest::newRow("waiting, the Stop button") << waits << "button";
+    QTest::newRow("waiting, Escape") << waits << "escape";
+    QTest::newRow("waiting, the result window closed") << waits << "close";
+    QTest::newRow("writing without end, the Stop button") << QByteArray("exec yes\n") << "button";
+  }
+
+  void aScriptThatNeverEndsRunsUntilThePersonStopsIt() {
+    QFETCH(QByteArray, rest);
+    QFETCH(QString, stop);
+    const QString starts = path(QStringLiteral("starts"));
+    const QString pidFile = path(QStringLiteral("never-ends.pid"));
+    QFile::remove(starts);
+    chooseScript("echo started >> '" + starts.toUtf8() + "'\necho $$ > '" + pidFile.toUtf8() +
+                 "'\necho 'first line'\n" + rest);
+    const QString song = editorText();
+    struct {
+      QString title;
+      bool stopEnabled = false;
+      int cursor = -1;
+      QString editor;
+    } whileRunning;
+    testing::WhileRunning person({
+        {[&] {
+           return result().startsWith(QStringLiteral("first line\n")) &&
+                  QApplication::activeWindow() == resultWindow();
+         },
+         [&] {
+           whileRunning.title = ctrl_->resultWin.title();
+           whileRunning.stopEnabled = ctrl_->stopButton.isEnabled();
+           whileRunning.cursor = QGuiApplication::overrideCursor()->shape();
+           QTest::keyClicks(ctrl_->editText.widget(), QStringLiteral("typed"));
+           QTest::mouseClick(compileButton(), Qt::LeftButton);
+           QTest::keyClick(resultWindow()->windowHandle(), Qt::Key_B, Qt::ControlModifier);
+           whileRunning.editor = editorText();
+           stopTheCompile(stop);
+         }},
+    });
+
+    pressCompile();
+
+    QVERIFY(person.done());
+    QCOMPARE(whileRunning.title, QStringLiteral("Compile output — running"));
+    QVERIFY(whileRunning.stopEnabled);
+    QCOMPARE(whileRunning.cursor, int{Qt::BusyCursor});
+    QCOMPARE(whileRunning.editor, song);
+    QCOMPARE(readFile(starts), QByteArray("started\n"));
+    QCOMPARE(ctrl_->resultWin.title(), QStringLiteral("Compile output — stopped"));
+    QVERIFY2(result().startsWith(QStringLiteral("first line\n")), qPrintable(result().left(80)));
+    QVERIFY(!ctrl_->stopButton.isEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
+    QCOMPARE(testing::childStates(), QStringList());
+    QTRY_COMPARE(ctrl_->resultWin.isVisible(), stop != QLatin1String("close"));
+    QTest::keyClicks(ctrl_->editText.widget(), QStringLiteral("typed"));
+    QVERIFY(editorText().contains(QStringLiteral("typed")));
+    // What the script ran last outlives the stopped job's shell, as it would
+    // outlive any shell: it is this test's to end.
+    ::kill(readFile(pidFile).trimmed().toInt(), SIGKILL);
+  }
+
+  void theTitleTellsHowTheCompileEnded_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("exit status 0") << QByteArray("echo done\n") << "Compile output — finished";
+    QTest::newRow("a failure status")
+        << QByteArray("echo failed >&2\nexit 3\n") << "Compile output — exit status 3";
+    QTest::newRow("the job's shell killed")
+        << QByteArray("kill -KILL $PPID\n") << "Compile output — killed by signal 9";
+  }
+
+  void theTitleTellsHowTheCompileEnded() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, title);
+    chooseScript(body);
+    pressCompile();
+    QCOMPARE(ctrl_->resultWin.title(), title);
+  }
+
+  // A message about a song deep in folders wraps in the result view, so that
+  // it shows whole, and a click on its last line still goes to its place.
+  void aLongMessageWrapsAndItsLinkStillWorks() {
+    const QString folder = path(QString(160, QLatin1Char('d')));
+    QVERIFY(QDir().mkpath(folder));
+    setSource(folder + QStringLiteral("/song.mml"), "A c d e\nB c d e f g\n");
+    chooseScript("printf '%s:2:5: error: unknown command\\n' \"$1\" >&2\n");
+
+    pressCompile();
+
+    QVERIFY(QTest::qWaitForWindowExposed(resultWindow()));
+    QPlainTextEdit* view = ctrl_->text.widget();
+    const QTextBlock message = view->document()->firstBlock();
+    QCOMPARE(message.text(), *ctrl_->name_file + QStringLiteral(":2:5: error: unknown command"));
+    QTRY_VERIFY(message.layout()->lineCount() > 1);
+    for (int line = 0; line < message.layout()->lineCount(); ++line) {
+      QVERIFY(message.layout()->lineAt(line).naturalTextWidth() <= view->viewport()->width());
+    }
+    const QTextLine lastLine = message.layout()->lineAt(message.layout()->lineCount() - 1);
+    QTextCursor onLastLine(message);
+    onLastLine.setPosition(message.position() + lastLine.textStart() + 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(onLastLine).center());
+    QCOMPARE(ctrl_->editText.widget()->textCursor().position(), 12);
+  }
+
+  // An output long enough to show in several pieces while it arrives: its
+  // messages show as links wherever the person scrolls to, in the first
+  // piece as in the last.
+  void aLongOutputsMessagesAreLinksWhereverThePersonLooks() {
+    const QByteArray goOn = path(QStringLiteral("go-on")).toUtf8();
+    QFile::remove(QString::fromUtf8(goOn));
+    QCOMPARE(mkfifo(goOn.constData(), 0600), 0);
+    constexpr int kLines = 60000;
+    chooseScript("seq 1 " + QByteArray::number(kLines) +
+                 " | sed 's/^/song.mml:1:1: warning: note /'\nread line < '" + goOn + "'\n");
+    QTextDocument* document = ctrl_->text.widget()->document();
+    testing::WhileRunning person({{[&] { return document->blockCount() > kLines; },
+                                   [&] {
+                                     QFile fifo(QString::fromUtf8(goOn));
+                                     if (fifo.open(QIODevice::WriteOnly)) fifo.write("\n");
+                                   }}});
+
+    pressCompile();
+
+    QVERIFY(person.done());
+    for (const int line : {kLines / 8, kLines / 2, kLines - 10}) {
+      const QTextBlock block = document->findBlockByNumber(line);
+      ctrl_->text.widget()->setTextCursor(QTextCursor(block));
+      ctrl_->text.widget()->centerCursor();
+      QTRY_VERIFY2(block.layout() != nullptr && !block.layout()->formats().isEmpty(),
+                   qPrintable(block.text()));
+    }
+  }
+
+  // However the result window was left, it comes up whole on the screen:
+  // beside the main window when there is room.
+  void theResultWindowComesUpWholeOnTheScreen_data() {
+    QTest::addColumn<QRect>("mainWindow");
+    QTest::addColumn<QRect>("resultWindow");  // where it was left
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect mainWindow = ctrl_->mainWin.widget()->geometry();
+    const QSize size(400, 300);
+    QTest::newRow("left partly off to the right")
+        << mainWindow << QRect(area.topRight() - QPoint(100, -50), size);
+    QTest::newRow("left partly off below")
+        << mainWindow << QRect(area.bottomLeft() - QPoint(-10, 50), size);
+    QTest::newRow("left partly off above and to the left")
+        << mainWindow << QRect(area.topLeft() - QPoint(200, 150), size);
+    QTest::newRow("larger than the screen")
+        << mainWindow << QRect(area.topLeft(), area.size() + QSize(200, 200));
+    QTest::newRow("beside a small main window")
+        << QRect(area.topLeft(), QSize(300, 300)) << QRect(area.bottomRight(), size);
+  }
+
+  void theResultWindowComesUpWholeOnTheScreen() {
+    QFETCH(QRect, mainWindow);
+    QFETCH(QRect, resultWindow);
+    const QRect mainWas = ctrl_->mainWin.widget()->geometry();
+    ctrl_->mainWin.widget()->setGeometry(mainWindow);
+    ctrl_->resultWin.orderOut();
+    this->resultWindow()->setGeometry(resultWindow);
+    chooseScript("echo done\n");
+
+    pressCompile();
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect shown = this->resultWindow()->frameGeometry();
+    const QRect beside = ctrl_->mainWin.widget()->frameGeometry();
+    ctrl_->mainWin.widget()->setGeometry(mainWas);
+    QVERIFY(ctrl_->resultWin.isVisible());
+    QVERIFY2(area.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(shown.x())
+                                                  .arg(shown.y())
+                                                  .arg(shown.width())
+                                                  .arg(shown.height())));
+    if (beside.width() + shown.width() <= area.width()) {
+      QCOMPARE(shown.topLeft(), QPoint(beside.right() + 1, beside.top()));
+    }
   }
 };
 

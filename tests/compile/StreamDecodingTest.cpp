@@ -1,5 +1,6 @@
 // How the job's two streams become text: the output strictly as UTF-8, then
-// as Shift JIS, else not at all; the error bytes up to a zero byte, leniently.
+// as Shift JIS, else with U+FFFD after the failure text; the error bytes up
+// to a zero byte, leniently; and either stream as it arrives in pieces.
 #include <QTest>
 
 #include "compile/StreamDecoding.hpp"
@@ -45,6 +46,64 @@ class StreamDecodingTest : public QObject {
     const std::optional<QString> decoded = decodedOutputText(bytes);
     QCOMPARE(decoded.has_value(), decodes);
     if (decodes) QCOMPARE(*decoded, text);
+  }
+
+  void outputValidInNeitherShowsWithReplacements_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes valid in neither")
+        << QByteArray("\xff\xfe") << QStringLiteral("\ufffd\ufffd");
+    QTest::newRow("one stray byte among text")
+        << QByteArray("ok\n\xa0 more\n") << QStringLiteral("ok\n\ufffd more\n");
+    QTest::newRow("zero bytes kept")
+        << QByteArray("a\0\xff", 3) << QString::fromUtf16(u"a\u0000\ufffd", 3);
+  }
+
+  void outputValidInNeitherShowsWithReplacements() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QVERIFY(!decodedOutputText(bytes));
+    QCOMPARE(replacedOutputText(bytes), text);
+  }
+
+  // However a stream is cut into pieces, a character cut between two is held
+  // back until its rest comes: valid UTF-8 comes out as decoding it whole
+  // does, and anything else is found invalid.
+  void arrivingTextDecodesPiecesAsTheWholeWould_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("ascii lines") << QByteArray("song.mml:1:1: error: x\nok\n") << true;
+    QTest::newRow("two, three and four byte characters")
+        << QByteArray("\xc3\xa9 \xe3\x81\x82 \xf0\x9f\x8e\xb5!") << true;
+    QTest::newRow("byte-order mark kept") << QByteArray("\xef\xbb\xbfok") << true;
+    QTest::newRow("cut short at the end") << QByteArray("ok\xe3\x81") << false;
+    QTest::newRow("a byte valid in neither") << QByteArray("ok\xff!") << false;
+    QTest::newRow("shift jis") << QByteArray("\x82\xa0\x82\xa2") << false;
+    QTest::newRow("a lead byte before ascii") << QByteArray(
+                                                     "\xe3"
+                                                     "abc")
+                                              << false;
+  }
+
+  void arrivingTextDecodesPiecesAsTheWholeWould() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    // Cut at every place, and into single bytes.
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+      ArrivingText arriving;
+      QString text = arriving.decoded(bytes.first(cut));
+      text += arriving.decoded(bytes.sliced(cut));
+      text += arriving.finished();
+      QCOMPARE(arriving.isValid(), valid);
+      if (valid) QCOMPARE(text, *decodedOutputText(bytes));
+    }
+    ArrivingText arriving;
+    QString text;
+    for (const char byte : bytes) text += arriving.decoded(QByteArrayView(&byte, 1));
+    text += arriving.finished();
+    QCOMPARE(arriving.isValid(), valid);
+    if (valid) QCOMPARE(text, *decodedOutputText(bytes));
   }
 
   void errorTextEndsAtTheFirstZeroByte_data() {

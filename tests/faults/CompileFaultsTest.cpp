@@ -242,7 +242,8 @@ class CompileFaultsTest : public QObject {
         {"echo 'song.nsf: 4242 bytes, channels ABCD, 1:05'\n",
          "song.nsf: 4242 bytes, channels ABCD, 1:05\n"},
         {"echo 'song.mml:1:1: error: bad' >&2; exit 1\n", "song.mml:1:1: error: bad\n"},
-        {"printf '\\377\\376'; printf 'warn' >&2\n", "error : invalid stringwarn"},
+        {"printf '\\377\\376'; printf 'warn' >&2\n",
+         QStringLiteral("error : invalid stringwarn\ufffd\ufffd")},
         {"exec >&- 2>&-; exit 0\n", ""},
         {"printf '\\202\\240\\202\\242\\n'\n", QStringLiteral("あい\n")},
     };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,15 +16,28 @@
 #include "platform/ShellJob.hpp"
 
 using namespace tambrel;
-using platform::CollectedStreams;
 using platform::ShellJob;
 
 namespace {
 
+// Everything that a job wrote, each stream whole and in the order it arrived.
+struct CollectedStreams {
+  QByteArray output;
+  QByteArray error;
+};
+
+// Runs the job as a compile does: its streams read directly for a moment,
+// then from the event loop until they end.
 CollectedStreams run(const QString& command, const QString& value = QStringLiteral("/pcm")) {
   Result<ShellJob> job = ShellJob::launch(command, QStringLiteral("PCM_INCLUDE"), value);
   if (!job) qFatal("the shell did not start: %s", job.error().reason.c_str());
-  CollectedStreams streams = job->collectStreams();
+  CollectedStreams streams;
+  QEventLoop loop;
+  job->readStreams(
+      {[&streams](QByteArrayView bytes) { platform::appendToStream(streams.output, bytes); },
+       [&streams](QByteArrayView bytes) { platform::appendToStream(streams.error, bytes); },
+       [&loop] { loop.quit(); }});
+  if (!job->readWithoutEventLoop(std::chrono::milliseconds(1), {})) loop.exec();
   job->terminate();
   return streams;
 }
