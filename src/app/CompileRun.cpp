@@ -36,28 +36,31 @@ bool agreesToDiscardChanges(const QString& path) {
 
 }  // namespace
 
-void TambrelCtrl::compileBtn(Sender) {
+void TambrelCtrl::compileBtn(Sender) { runCompile(ResultShown::FromTheStart); }
+
+bool TambrelCtrl::runCompile(ResultShown shown) {
   if (!name_file) {
     mainWin.showStatusMessage(
         QStringLiteral("Save the song first: Compile runs on the saved file"));
-    return;
+    return false;
   }
   if (prefReloadCheck.intValue() != 0) {
-    if (save_cnt != 0 && !agreesToDiscardChanges(*name_file)) return;
+    if (save_cnt != 0 && !agreesToDiscardChanges(*name_file)) return false;
     readTextFromFile();
   } else if (!saveTextToFile()) {
     // The user has been told why; a run on the old file would report on a
     // song that is not the one on screen.
-    return;
+    return false;
   }
-  resultWin.makeKeyAndOrderFront();
+  if (shown == ResultShown::FromTheStart) resultWin.makeKeyAndOrderFront();
   platform::TextStorage result = text.textStorage();
   result.setString(QString());
 
   const std::optional<ConfigDict> record = getDictByPopup();
   if (!record) {
     resultWin.setTitle(editor::compileOutputTitle());
-    return;
+    resultWin.makeKeyAndOrderFront();
+    return false;
   }
   const QString script = scriptPath(*record, platform::Bundle::mainBundle().bundlePath());
   const QString command = commandText(*record, script, *name_file);
@@ -70,17 +73,19 @@ void TambrelCtrl::compileBtn(Sender) {
                         QString::fromStdString(job.error().reason));
     result.setFont(resultFont());
     resultWin.setTitle(editor::compileOutputTitle());
-    return;
+    resultWin.makeKeyAndOrderFront();
+    return false;
   }
   // Set before the output arrives, so that it is laid out once, in this font.
   result.setFont(resultFont());
   resultWin.setTitle(editor::runningCompileTitle());
   stopButton.setEnabled(true);
-  const CompileJob::Shown shown = job->showOutput(result, resultWin);
+  const CompileJob::Shown output = job->showOutput(result, resultWin);
   stopButton.setEnabled(false);
   const std::optional<platform::JobStatus> status = job->terminate();
-  resultWin.setTitle(shown == CompileJob::Shown::Stopped ? editor::stoppedCompileTitle()
-                                                         : editor::endedCompileTitle(status));
+  const bool stopped = output == CompileJob::Shown::Stopped;
+  resultWin.setTitle(stopped ? editor::stoppedCompileTitle() : editor::endedCompileTitle(status));
+  return !stopped;
 }
 
 void TambrelCtrl::stopBtn(Sender) { platform::ModalSession::abortModal(); }

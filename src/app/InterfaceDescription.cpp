@@ -3,6 +3,7 @@
 // action wiring from every control and command to the controller.
 #include "app/InterfaceDescription.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,37 @@ using platform::Nib;
 using platform::WindowDelegate;
 using Key = platform::KeyEquivalent;
 using Standard = platform::StandardCommand;
+
+// The channels as the Play menu and the toggles name them, A to E.
+constexpr std::array<const char*, playback::kVoiceCount> kVoiceLetters = {"A", "B", "C", "D", "E"};
+
+MenuDescription playMenu() {
+  MenuDescription menu{
+      QStringLiteral("&Play"),
+      {
+          {QStringLiteral("playCommand"), QStringLiteral("&Play"), Key::None, Standard::None,
+           QStringLiteral("F5")},
+          {QStringLiteral("playFromCursorCommand"), QStringLiteral("Play from &Cursor"), Key::None,
+           Standard::None, QStringLiteral("Shift+F5")},
+          {QStringLiteral("stopPlayingCommand"), QStringLiteral("&Stop"), Key::None, Standard::None,
+           QStringLiteral("Esc"), true},
+          {QString(), QString(), Key::None, Standard::None},
+      }};
+  for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
+    const QString letter = QLatin1String(kVoiceLetters[voice]);
+    menu.commands.push_back({QStringLiteral("mute%1Command").arg(letter),
+                             QStringLiteral("Mute Channel %1").arg(letter), Key::None,
+                             Standard::None, QStringLiteral("Ctrl+%1").arg(voice + 1)});
+  }
+  menu.commands.push_back({QString(), QString(), Key::None, Standard::None});
+  for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
+    const QString letter = QLatin1String(kVoiceLetters[voice]);
+    menu.commands.push_back({QStringLiteral("solo%1Command").arg(letter),
+                             QStringLiteral("Hear Channel %1 Alone").arg(letter), Key::None,
+                             Standard::None, QStringLiteral("Ctrl+Alt+%1").arg(voice + 1)});
+  }
+  return menu;
+}
 
 std::vector<MenuDescription> menus() {
   return {
@@ -52,6 +84,7 @@ std::vector<MenuDescription> menus() {
            {QStringLiteral("preferencesCommand"), QStringLiteral("Pre&ferences…"), Key::Preferences,
             Standard::None},
        }},
+      playMenu(),
   };
 }
 
@@ -71,6 +104,11 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefConfigPop = nib.popUpButton(QStringLiteral("panelSelector"));
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
+  ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
+  for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
+    ctrl.voiceToggles[voice] =
+        nib.button(QStringLiteral("voice%1Button").arg(QLatin1String(kVoiceLetters[voice])));
+  }
 }
 
 void connectActions(TambrelCtrl& ctrl, Nib& nib) {
@@ -87,6 +125,24 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("stopButton", &TambrelCtrl::stopBtn);
+  wire("playButton", &TambrelCtrl::playBtn);
+  wire("playCommand", &TambrelCtrl::playBtn);
+  wire("playFromCursorButton", &TambrelCtrl::playFromCursorBtn);
+  wire("playFromCursorCommand", &TambrelCtrl::playFromCursorBtn);
+  wire("stopPlayingButton", &TambrelCtrl::stopPlayingBtn);
+  wire("stopPlayingCommand", &TambrelCtrl::stopPlayingBtn);
+  for (int index = 0; index < playback::kVoiceCount; ++index) {
+    const auto voice = static_cast<playback::Voice>(index);
+    const QString letter = QLatin1String(kVoiceLetters[index]);
+    platform::Button toggle = ctrl.voiceToggles[index];
+    nib.connectAction(QStringLiteral("voice%1Button").arg(letter), [&ctrl, voice, toggle](Sender) {
+      ctrl.voiceToggle(voice, toggle.clickedWithShift());
+    });
+    nib.connectAction(QStringLiteral("mute%1Command").arg(letter),
+                      [&ctrl, voice](Sender) { ctrl.toggleMute(voice); });
+    nib.connectAction(QStringLiteral("solo%1Command").arg(letter),
+                      [&ctrl, voice](Sender) { ctrl.toggleSolo(voice); });
+  }
   wire("quitCommand", &TambrelCtrl::appShouldTerminate);
   wire("preferencesCommand", &TambrelCtrl::prefOpen);
   wire("okButton", &TambrelCtrl::prefOK);

@@ -1,6 +1,12 @@
 #include "app/TambrelCtrl.hpp"
 
+#include <QTimer>
+
 namespace tambrel {
+
+TambrelCtrl::TambrelCtrl() = default;
+
+TambrelCtrl::~TambrelCtrl() = default;
 
 TambrelCtrl* TambrelCtrl::init() {
   if (NSObject::init() == nullptr) return nullptr;

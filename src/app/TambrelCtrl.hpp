@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +15,10 @@
 #include "platform/PopUpButton.hpp"
 #include "platform/TextView.hpp"
 #include "platform/Window.hpp"
+#include "playback/Player.hpp"
+#include "playback/SongMap.hpp"
+
+class QTimer;
 
 namespace tambrel {
 
@@ -47,6 +53,9 @@ class TambrelCtrl : public platform::NSObject {
   platform::PopUpButton prefConfigPop;  // the panel selector
   platform::Checkbox prefReloadCheck;   // the reload checkbox
   platform::Button stopButton;          // the result window's Stop button
+  platform::Label positionLabel;        // where the song plays, and its length
+  // The channels' toggles, A to E: in when the channel is muted.
+  std::array<platform::Button, playback::kVoiceCount> voiceToggles;
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -61,6 +70,16 @@ class TambrelCtrl : public platform::NSObject {
   std::unique_ptr<ConfigList> configs;
   // The source file's transfers, which remember the text's encoding.
   document::SourceFile source_file;
+  // The player, made at the first play; the map of the song it plays, none
+  // when the song compiled here does not compile; the channel heard alone.
+  std::unique_ptr<playback::Player> player;
+  std::optional<playback::SongMap> played_map;
+  std::optional<playback::Voice> solo_voice;
+  // Shows where the song is while it plays.
+  std::unique_ptr<QTimer> play_clock;
+
+  TambrelCtrl();
+  ~TambrelCtrl() override;
 
   // Start-up and shut-down.
   void awakeFromNib() override;
@@ -93,9 +112,25 @@ class TambrelCtrl : public platform::NSObject {
   void createMainPopKeeping(int tag);
   std::optional<ConfigDict> getDictByPopup();
 
-  // The compile run.
+  // The compile run. runCompile runs one, with the result window in front
+  // from its start or only once the run takes longer than a moment, and
+  // answers whether the script ran to its end.
   void compileBtn(Sender sender);
   void stopBtn(Sender sender);
+  enum class ResultShown { FromTheStart, WhenSlow };
+  bool runCompile(ResultShown shown);
+
+  // Playing the song: compiled as Compile does, then played from its start or
+  // from the note at the cursor; muting channels or hearing one alone.
+  void playBtn(Sender sender);
+  void playFromCursorBtn(Sender sender);
+  void stopPlayingBtn(Sender sender);
+  void voiceToggle(playback::Voice voice, bool shift);
+  void toggleMute(playback::Voice voice);
+  void toggleSolo(playback::Voice voice);
+  void playCompiled(std::optional<std::pair<int, int>> cursor);
+  void showPlayPosition();
+  void playEnded();
 
   // The configuration editor panel.
   void prefOpen(Sender sender);

@@ -39,6 +39,9 @@ CompileJob::Shown CompileJob::showOutput(platform::TextStorage resultView,
   if (!whole) {
     const platform::BusyCursor stillTakingInput(platform::BusyCursor::Input::Taken);
     arriving.showAsItArrives();
+    // A run that takes a while shows its output and its Stop button, even
+    // when it began without the result window in front.
+    resultWindow.makeKeyAndOrderFront();
     whole =
         platform::ModalSession::runModalForWindow(resultWindow) == platform::ModalResponse::Stop;
   }

@@ -26,8 +26,8 @@ class CompileJob {
   // Shows what the job writes in the result view, and once both streams
   // have ended (neither holding up the other) or the person has stopped the
   // job, the final text of it all. A job that is not over at once has the
-  // event loop run meanwhile, with only the result window taking input, and
-  // its output shown as it arrives. Does not wait for the job to exit,
+  // event loop run meanwhile, with only the result window taking input,
+  // brought to the front, and its output shown as it arrives. Does not wait for the job to exit,
   // beyond the moment a job takes to exit once its streams have ended.
   Shown showOutput(platform::TextStorage resultView, platform::Window resultWindow);
 

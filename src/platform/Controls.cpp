@@ -1,6 +1,7 @@
 #include "platform/Controls.hpp"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -25,5 +26,9 @@ void Checkbox::setIntValue(int value) { box_->setChecked(value != 0); }
 QString Checkbox::stringValue() const { return QString::number(intValue()); }
 
 void Checkbox::setStringValue(const QString& value) { setIntValue(value.toInt()); }
+
+QString Label::stringValue() const { return label_->text(); }
+
+void Label::setStringValue(const QString& value) { label_->setText(value); }
 
 }  // namespace tambrel::platform

@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QCheckBox;
+class QLabel;
 
 namespace tambrel::platform {
 
@@ -43,6 +44,23 @@ class Checkbox {
 
  private:
   QCheckBox* box_ = nullptr;
+};
+
+// A line of text the program shows, which a person cannot edit. A
+// non-owning handle.
+class Label {
+ public:
+  Label() = default;
+  explicit Label(QLabel* label) : label_(label) {}
+
+  QString stringValue() const;
+  void setStringValue(const QString& value);
+
+  QLabel* widget() const { return label_; }
+  explicit operator bool() const { return label_ != nullptr; }
+
+ private:
+  QLabel* label_ = nullptr;
 };
 
 }  // namespace tambrel::platform

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -159,9 +160,12 @@ std::unique_ptr<Nib> Nib::load(const std::vector<FormBuilder>& forms,
       }
       QAction* action = menu->addAction(command.title);
       action->setObjectName(command.name);
-      action->setShortcuts(shortcutsFor(command.key));
-      // The commands answer from every window of the program, not only the main one.
-      action->setShortcutContext(Qt::ApplicationShortcut);
+      action->setShortcuts(command.keys.isEmpty() ? shortcutsFor(command.key)
+                                                  : QKeySequence::listFromString(command.keys));
+      // The commands answer from every window of the program, not only the
+      // main one, unless their keys belong to the main window alone.
+      action->setShortcutContext(command.mainWindowOnly ? Qt::WindowShortcut
+                                                        : Qt::ApplicationShortcut);
       if (command.key == KeyEquivalent::Quit) action->setMenuRole(QAction::QuitRole);
       if (command.key == KeyEquivalent::Preferences) action->setMenuRole(QAction::PreferencesRole);
       if (command.standard != StandardCommand::None) {
@@ -186,8 +190,10 @@ TextView Nib::textView(const QString& name) const {
 }
 
 Button Nib::button(const QString& name) const {
-  if (auto* button = windows_->find<QPushButton>(name)) return Button(button);
-  missing("button", name);
+  auto* button = windows_->find<QPushButton>(name);
+  if (button == nullptr) missing("button", name);
+  Button::watchClicks(button);
+  return Button(button);
 }
 
 TextField Nib::textField(const QString& name) const {
@@ -198,6 +204,11 @@ TextField Nib::textField(const QString& name) const {
 Checkbox Nib::checkbox(const QString& name) const {
   if (auto* box = windows_->find<QCheckBox>(name)) return Checkbox(box);
   missing("checkbox", name);
+}
+
+Label Nib::label(const QString& name) const {
+  if (auto* label = windows_->find<QLabel>(name)) return Label(label);
+  missing("label", name);
 }
 
 PopUpButton Nib::popUpButton(const QString& name) const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Button.hpp"
@@ -37,10 +38,25 @@ enum class KeyEquivalent {
 enum class StandardCommand { None, Undo, Redo, Cut, Copy, Paste, SelectAll };
 
 struct MenuCommandDescription {
+  MenuCommandDescription(QString name, QString title, KeyEquivalent key, StandardCommand standard,
+                         QString keys = QString(), bool mainWindowOnly = false)
+      : name(std::move(name)),
+        title(std::move(title)),
+        key(key),
+        standard(standard),
+        keys(std::move(keys)),
+        mainWindowOnly(mainWindowOnly) {}
+
   QString name;  // the name by which an action is connected to the command
   QString title;
-  KeyEquivalent key = KeyEquivalent::None;
-  StandardCommand standard = StandardCommand::None;
+  KeyEquivalent key;
+  StandardCommand standard;
+  // The program's own keys for a command that has no standard ones, in Qt's
+  // portable text form ("F5", "Ctrl+1"); several are separated by "; ".
+  QString keys;
+  // Whether the keys answer only in the main window, where they would
+  // otherwise take a key that other windows need (Escape closes dialogs).
+  bool mainWindowOnly;
 };
 
 struct MenuDescription {
@@ -71,6 +87,7 @@ class Nib {
   Button button(const QString& name) const;
   TextField textField(const QString& name) const;
   Checkbox checkbox(const QString& name) const;
+  Label label(const QString& name) const;
   PopUpButton popUpButton(const QString& name) const;
 
   // Makes the named button, pop-up button (when the user picks an item) or

@@ -238,4 +238,9 @@ QString TextStorage::string() const {
   return text;
 }
 
+std::pair<int, int> TextView::cursorLineAndColumn() const {
+  const QTextCursor cursor = edit_->textCursor();
+  return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
+}
+
 }  // namespace tambrel::platform

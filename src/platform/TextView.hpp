@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 #include "platform/Font.hpp"
 
@@ -45,6 +46,10 @@ class TextView {
   // the next keystrokes would join the step that was open at the save and
   // never be counted as changes.
   void breakUndoCoalescing();
+
+  // Where the insertion point is: its line and column, from 1, the column in
+  // characters; the column of the character just after it.
+  std::pair<int, int> cursorLineAndColumn() const;
 
   QPlainTextEdit* widget() const { return edit_; }
   explicit operator bool() const { return edit_ != nullptr; }

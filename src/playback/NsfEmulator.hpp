@@ -30,6 +30,8 @@ class NsfEmulator {
   // libgme would add.
   bool ended() const;
   std::optional<std::chrono::milliseconds> length() const { return length_; }
+  // Replaces the length the image gives.
+  void setLength(std::chrono::milliseconds length) { length_ = length; }
 
  private:
   NsfEmulator(std::vector<std::uint8_t> nsf, Music_Emu* emu);

@@ -22,10 +22,12 @@ Player::~Player() {
   thread_.wait();
 }
 
-Result<void> Player::play(std::vector<std::uint8_t> nsf, std::chrono::milliseconds from) {
+Result<void> Player::play(std::vector<std::uint8_t> nsf, std::chrono::milliseconds from,
+                          std::optional<std::chrono::milliseconds> end) {
   Result<std::unique_ptr<NsfEmulator>> opened =
       NsfEmulator::open(std::move(nsf), SinkWorker::kSampleRate);
   if (!opened) return Unexpected(opened.error());
+  if (end) (*opened)->setLength(*end);
   length_ = (*opened)->length();
   const quint64 generation = ++generation_;
   playing_ = true;

@@ -35,10 +35,13 @@ class Player : public QObject {
   ~Player() override;  // stops the sound and joins the thread
 
   // Plays the image's first song from `from` on, after stopping what was
-  // playing. Fails at once when libgme cannot read the image; a song that
-  // cannot start or a missing sound device is reported by `failed`.
+  // playing, up to `end` when given (the caller may know the length better
+  // than the image says it), else to the length the image gives, else on.
+  // Fails at once when libgme cannot read the image; a song that cannot
+  // start or a missing sound device is reported by `failed`.
   Result<void> play(std::vector<std::uint8_t> nsf,
-                    std::chrono::milliseconds from = std::chrono::milliseconds(0));
+                    std::chrono::milliseconds from = std::chrono::milliseconds(0),
+                    std::optional<std::chrono::milliseconds> end = std::nullopt);
   void stop();
   bool isPlaying() const { return playing_; }
 
@@ -49,7 +52,8 @@ class Player : public QObject {
   // The song time of the sound being heard now: what has been played minus
   // what the sound server still holds. It stays put after the sound stops.
   std::chrono::milliseconds position() const;
-  // The song's length when the image says it; unknown for a plain NSF.
+  // The song's length as given to play or as the image says it; unknown for
+  // a plain NSF played without one.
   std::optional<std::chrono::milliseconds> length() const { return length_; }
 
  signals:

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTextField = 32;
-constexpr unsigned kNtscPlayPeriod = 16639;  // microseconds: the real NTSC frame
+constexpr std::size_t kPlayPeriodOffset = 0x6E;
 constexpr unsigned kPalPlayPeriod = 19997;
 
 void putWord(std::vector<std::uint8_t>& out, std::size_t offset, unsigned value) {
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> nsfHeader(const Song& song, const DriverImage& driver)
   putText(header, 0x0E, song.title);
   putText(header, 0x2E, song.artist);
   putText(header, 0x4E, song.copyright);
-  putWord(header, 0x6E, kNtscPlayPeriod);
+  putWord(header, kPlayPeriodOffset, kNtscPlayPeriodMicroseconds);
   putWord(header, 0x78, kPalPlayPeriod);
   return header;  // no bank switching, NTSC, no expansion chips: all zero
 }
@@ -75,6 +75,14 @@ NsfBuild buildNsf(const Song& song) {
     build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
   }
   return build;
+}
+
+double playPeriodSeconds(std::span<const std::uint8_t> nsf) {
+  unsigned microseconds = 0;
+  if (nsf.size() >= kPlayPeriodOffset + 2) {
+    microseconds = nsf[kPlayPeriodOffset] | (nsf[kPlayPeriodOffset + 1] << 8);
+  }
+  return (microseconds == 0 ? kNtscPlayPeriodMicroseconds : microseconds) * 1e-6;
 }
 
 }  // namespace tambrel::driver

@@ -16,6 +16,7 @@
 
 #include "sample_layout.hpp"
 #include "tambrel/driver/driver_image.hpp"
+#include "tambrel/driver/nsf_builder.hpp"
 #include "tambrel/driver/pass_start.hpp"
 
 namespace tambrel::driver {
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kMetadataSize = 3 * 8 + 2 * 4;
-constexpr std::uint64_t kPlayPeriodMicroseconds = 16639;  // the header's NTSC play period
 
 void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t((value >> shift) & 0xFF));
@@ -56,7 +56,7 @@ PlayLength playLength(const Song& song) {
     }
     frames = std::max(frames, end);
   }
-  const std::uint64_t ms = (frames * kPlayPeriodMicroseconds + 500) / 1000;
+  const std::uint64_t ms = (frames * std::uint64_t{kNtscPlayPeriodMicroseconds} + 500) / 1000;
   return {static_cast<std::int32_t>(
               std::min<std::uint64_t>(ms, std::numeric_limits<std::int32_t>::max())),
           loops ? kLoopFadeMilliseconds : 0};

@@ -24,9 +24,6 @@ int muteMask(Part part) {
   return 0;
 }
 
-constexpr std::size_t kPlaySpeedOffset = 0x6E;
-constexpr double kNtscPlayPeriodSeconds = 16639e-6;
-
 }  // namespace
 
 void NsfEmulator::EmuDeleter::operator()(Music_Emu* emu) const { gme_delete(emu); }
@@ -72,12 +69,6 @@ NsfEmulator::Names NsfEmulator::names() const {
   if (gme_track_info(emu_.get(), &raw, 0) != nullptr) return {};
   const std::unique_ptr<gme_info_t, decltype(&gme_free_info)> info(raw, &gme_free_info);
   return {info->game, info->author, info->copyright};
-}
-
-double framePeriodSeconds(std::span<const std::uint8_t> nsf) {
-  if (nsf.size() < kPlaySpeedOffset + 2) return kNtscPlayPeriodSeconds;
-  const unsigned microseconds = nsf[kPlaySpeedOffset] | (nsf[kPlaySpeedOffset + 1] << 8);
-  return microseconds == 0 ? kNtscPlayPeriodSeconds : microseconds * 1e-6;
 }
 
 }  // namespace tambrel::render

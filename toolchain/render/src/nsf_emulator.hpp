@@ -46,7 +46,4 @@ class NsfEmulator {
   std::vector<short> stereo_;
 };
 
-// The period of the NSF's play calls from its header, in seconds.
-double framePeriodSeconds(std::span<const std::uint8_t> nsf);
-
 }  // namespace tambrel::render

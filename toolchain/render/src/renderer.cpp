@@ -6,6 +6,7 @@
 #include "nsf_emulator.hpp"
 #include "render_plan.hpp"
 #include "tambrel/common/atomic_write.hpp"
+#include "tambrel/driver/nsf_builder.hpp"
 #include "wav_encoder.hpp"
 
 namespace tambrel::render {
@@ -33,7 +34,8 @@ std::int32_t scaled(std::int16_t sample, double gain, SampleDepth depth) {
 
 RenderResult<RenderPlan> plan(std::span<const std::uint8_t> nsf, const RenderOptions& options,
                               const NsfEmulator& emulator) {
-  Result<RenderPlan> planned = planRender(options, framePeriodSeconds(nsf), emulator.trackLength());
+  Result<RenderPlan> planned =
+      planRender(options, driver::playPeriodSeconds(nsf), emulator.trackLength());
   if (!planned) return renderFailed(planned.error().reason);
   return *planned;
 }

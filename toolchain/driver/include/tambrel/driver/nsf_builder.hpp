@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,12 @@ struct NsfBuild {
 };
 
 NsfBuild buildNsf(const Song& song);
+
+// The period of the real NTSC frame, which the header gives for the play calls.
+inline constexpr unsigned kNtscPlayPeriodMicroseconds = 16639;
+
+// The period of an NSF's play calls from its header, in seconds; the NTSC
+// frame when the header gives none.
+double playPeriodSeconds(std::span<const std::uint8_t> nsf);
 
 }  // namespace tambrel::driver
