@@ -17,15 +17,18 @@ using std::chrono::milliseconds;
 // Often enough that what is shown follows the sound within a frame.
 constexpr milliseconds kClockPeriod{15};
 
-// "1:05.3" with tenths, "1:05" without.
-QString clockText(milliseconds time, bool tenths) {
-  const long long tenthsOfSeconds = time.count() / 100;
-  const long long seconds = tenthsOfSeconds / 10;
-  QString text =
-      QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-  if (tenths) text += QStringLiteral(".%1").arg(tenthsOfSeconds % 10);
-  return text;
+QString minutesAndSeconds(long long seconds) {
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+// Where the song is, "1:05.3": the time played so far, as a clock shows it.
+QString positionText(milliseconds time) {
+  const long long tenths = time.count() / 100;
+  return minutesAndSeconds(tenths / 10) + QStringLiteral(".%1").arg(tenths % 10);
+}
+
+// How long it is, "1:05", to the nearest second.
+QString lengthText(milliseconds time) { return minutesAndSeconds((time.count() + 500) / 1000); }
 
 std::vector<editor::TextSpan> textSpans(const std::vector<playback::SourceSpan>& notes) {
   std::vector<editor::TextSpan> spans;
@@ -102,8 +105,8 @@ void TambrelCtrl::playCompiled(std::optional<std::pair<int, int>> cursor) {
 
 void TambrelCtrl::showPlayPosition() {
   const milliseconds at = player->position();
-  QString shown = clockText(at, true);
-  if (played_map) shown += QStringLiteral(" / ") + clockText(played_map->length(), false);
+  QString shown = positionText(at);
+  if (played_map) shown += QStringLiteral(" / ") + lengthText(played_map->length());
   positionLabel.setStringValue(shown);
   editor::showPlayingNotes(editText, played_map && player->isPlaying()
                                          ? textSpans(played_map->notesAt(at))
