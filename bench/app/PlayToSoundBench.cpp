@@ -78,9 +78,9 @@ PressTiming pressPlay(tambrel::TambrelCtrl& ctrl, tambrel::testing::SinkRecorder
     if (sounding < recording.samples.size()) break;
   }
   if (!ctrl.player || !ctrl.player->isPlaying()) {
-    throw std::runtime_error("the song did not play: " +
-                             ctrl.text.textStorage().string().toStdString() +
-                             ctrl.mainWin.statusMessage().toStdString());
+    throw std::runtime_error(
+        "the song did not play: " + ctrl.text.textStorage().string().toStdString() +
+        ctrl.mainWin.statusMessage().toStdString());
   }
   const PressTiming timing{milliseconds(returned - pressed),
                            milliseconds(recorder.arrivalOf(sounding) - pressed)};
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   ctrl.editText.textStorage().setString(QString::fromStdString(text));
   ctrl.mainPopup.selectItemAtIndex(0);  // the bundled compiler
 
-  pressPlay(ctrl, recorder);  // the first, which makes the player, is not counted
+  // The first press makes the player and its connection to the sound server.
+  const PressTiming first = pressPlay(ctrl, recorder);
   std::vector<double> returns;
   std::vector<double> sounds;
   for (int run = 0; run < 11; ++run) {
@@ -126,5 +127,6 @@ int main(int argc, char** argv) {
               text.size(), median(returns));
   std::printf("Play pressed to the first sound at the sink (median of 11): %.1f ms\n",
               median(sounds));
+  std::printf("the first press of the run to the first sound: %.1f ms\n", first.toSound);
   return 0;
 }
