@@ -17,9 +17,9 @@
 #include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/event_map_json.hpp"
+#include "tambrel/mml/song_length.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
 #include "tambrel/render/render_module_loader.hpp"
-#include "tambrel/render/song_length.hpp"
 
 namespace {
 
@@ -114,25 +114,6 @@ std::optional<std::string> readRenderOption(const std::string& option, const std
     render.loopCount = number;
   }
   return std::nullopt;
-}
-
-// The song's length as the driver plays it, each channel's first pass and loop.
-tambrel::render::SongLength songLength(const tambrel::driver::Song& song) {
-  std::vector<tambrel::render::ChannelSpan> channels;
-  for (const tambrel::driver::Track& track : song.tracks) {
-    tambrel::render::ChannelSpan channel;
-    if (track.loop) {
-      const auto frames = [](tambrel::driver::FrameTime time) {
-        return static_cast<double>(time.num) / static_cast<double>(time.den);
-      };
-      channel.loopStartFrames = frames(track.loop->start);
-      channel.endFrames = *channel.loopStartFrames + frames(track.loop->passLength);
-    } else {
-      for (const tambrel::driver::Event& event : track.events) channel.endFrames += event.frames;
-    }
-    channels.push_back(channel);
-  }
-  return tambrel::render::songLengthOf(channels);
 }
 
 // "song.wav: 2646044 bytes, 44100 Hz, 16-bit, 0:30", as the NSF's summary.
@@ -249,7 +230,7 @@ int main(int argc, char** argv) {
   if (result.hasErrors) return kExitSongErrors;
 
   if (arguments.wav) {
-    arguments.render.length = songLength(result.song);
+    arguments.render.length = tambrel::mml::songLength(result.song);
     const tambrel::Result<tambrel::render::ModuleRender> rendered =
         tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
                                              arguments.render, *arguments.wav, arguments.stems);
