@@ -1,0 +1,106 @@
+// File → Export WAV…: the saved song compiled in this process and written as
+// WAV files, with the options the person chooses, while a progress panel
+// with Cancel shows how far the render has come.
+#include <QString>
+#include <cmath>
+#include <filesystem>
+
+#include "app/TambrelCtrl.hpp"
+#include "platform/Panels.hpp"
+#include "platform/Paths.hpp"
+#include "platform/ProgressPanel.hpp"
+#include "platform/WavExportPanel.hpp"
+#include "playback/SongExport.hpp"
+#include "playback/WavExportJob.hpp"
+
+namespace tambrel {
+namespace {
+
+std::filesystem::path filePath(const QString& path) { return path.toStdString(); }
+
+void showExportFailure(const QString& song, const std::string& reason) {
+  platform::Alert::alertWithMessageText(
+      QStringLiteral("Could not export \"%1\"").arg(platform::lastPathComponent(song)),
+      QStringLiteral("OK"), QString(), QString(), QString::fromStdString(reason))
+      .runModal();
+}
+
+// "song.mml" gives "song.wav"; a name without an extension gets one.
+QString proposedWavName(const QString& song) {
+  QString name = platform::lastPathComponent(song);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0) name.truncate(dot);
+  return name + QStringLiteral(".wav");
+}
+
+render::RenderOptions renderOptions(const platform::WavExportOptions& chosen) {
+  render::RenderOptions options;
+  options.sampleRate = static_cast<render::SampleRate>(chosen.sampleRate);
+  options.depth = static_cast<render::SampleDepth>(chosen.bitsPerSample);
+  options.loopCount = chosen.loopCount;
+  return options;
+}
+
+// "1:05"
+QString playingTime(double seconds) {
+  const auto whole = static_cast<long long>(std::lround(seconds));
+  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TambrelCtrl::DoExportWavMenu(Sender) {
+  if (!name_file) {
+    mainWin.showStatusMessage(
+        QStringLiteral("Save the song first: Export WAV renders the saved file"));
+    return;
+  }
+  // The export renders the file, which must be the song on screen; the
+  // user has been told when the save failed.
+  if (!saveTextToFile()) return;
+  const QString song = *name_file;
+  // Samples are looked for where the compile's compiler looks: beside the
+  // song, then in the folder that the compile passes as PCM_INCLUDE.
+  Result<playback::SongExport> compiled =
+      playback::SongExport::compile(filePath(song), filePath(prefPCMdir.stringValue()));
+  if (!compiled) {
+    showExportFailure(song, compiled.error().reason);
+    return;
+  }
+
+  platform::WavExportPanel optionsPanel;
+  if (optionsPanel.runModal(wav_export_options, compiled->loops()) != platform::NSOKButton) return;
+  wav_export_options = optionsPanel.options();
+  platform::SavePanel savePanel = platform::SavePanel::savePanel();
+  savePanel.setAllowedFileTypes({QStringLiteral("wav")});
+  if (savePanel.runModalForDirectory(platform::stringByDeletingLastPathComponent(song),
+                                     proposedWavName(song)) != platform::NSOKButton) {
+    return;
+  }
+  const QString wav = savePanel.filename();
+
+  playback::WavExportJob job(
+      std::move(*compiled), renderOptions(wav_export_options), filePath(wav),
+      wav_export_options.stems ? render::Stems::EachChannel : render::Stems::None);
+  const platform::ProgressPanel::Ended ended = platform::ProgressPanel::runModal(
+      QStringLiteral("Export WAV"),
+      QStringLiteral("Exporting \"%1\"…").arg(platform::lastPathComponent(wav)),
+      [&job] { return job.fractionDone(); }, [&job] { return job.isFinished(); });
+  if (ended == platform::ProgressPanel::Ended::Cancelled) job.cancel();
+  const render::RenderResult<render::WrittenWavs> written = job.wait();
+  if (!written) {
+    if (written.error().cancelled) {
+      mainWin.showStatusMessage(QStringLiteral("Export cancelled: nothing was written"));
+    } else {
+      showExportFailure(song, written.error().reason);
+    }
+    return;
+  }
+  const qsizetype stems = static_cast<qsizetype>(written->files.size()) - 1;
+  mainWin.showStatusMessage(
+      QStringLiteral("Exported %1 (%2)%3")
+          .arg(platform::lastPathComponent(wav), playingTime(written->seconds),
+               stems > 0 ? QStringLiteral(" and %1 stems").arg(stems) : QString()));
+}
+
+}  // namespace tambrel
