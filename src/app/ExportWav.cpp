@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/TambrelCtrl.hpp"
+#include "platform/BusyCursor.hpp"
 #include "platform/Panels.hpp"
 #include "platform/Paths.hpp"
 #include "platform/ProgressPanel.hpp"
@@ -61,8 +62,11 @@ void TambrelCtrl::DoExportWavMenu(Sender) {
   const QString song = *name_file;
   // Samples are looked for where the compile's compiler looks: beside the
   // song, then in the folder that the compile passes as PCM_INCLUDE.
-  Result<playback::SongExport> compiled =
-      playback::SongExport::compile(filePath(song), filePath(prefPCMdir.stringValue()));
+  Result<playback::SongExport> compiled = [&] {
+    // Sound files to convert make a compile take a moment.
+    const platform::BusyCursor busy;
+    return playback::SongExport::compile(filePath(song), filePath(prefPCMdir.stringValue()));
+  }();
   if (!compiled) {
     showExportFailure(song, compiled.error().reason);
     return;

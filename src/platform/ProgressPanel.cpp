@@ -29,6 +29,7 @@ ProgressPanel::Ended ProgressPanel::runModal(const QString& title, const QString
   panel.setAutoClose(false);
   panel.setMinimumDuration(0);
   panel.setValue(0);
+  // Its Cancel button and its Escape shortcut.
   QObject::connect(&panel, &QProgressDialog::canceled, [] { ModalSession::abortModal(); });
 
   QTimer look;

@@ -17,10 +17,10 @@ class ProgressPanel {
 
   // Shows the panel over the active window, saying message, and runs a modal
   // session for it (ModalSession.hpp: every window keeps painting, only the
-  // panel takes input), asking fractionDone (0 to 1) and isFinished a few
-  // times a second, until the work is over or the person cancels. A quit or
-  // a close asked for meanwhile goes ahead once the caller is back in the
-  // event loop.
+  // panel takes input), asking fractionDone (0 to 1) and isFinished every
+  // few hundredths of a second, until the work is over or the person
+  // cancels. A quit or a close asked for meanwhile goes ahead once the
+  // caller is back in the event loop.
   static Ended runModal(const QString& title, const QString& message,
                         const std::function<double()>& fractionDone,
                         const std::function<bool()>& isFinished);

@@ -267,8 +267,16 @@ class ExportWavTest : public QObject {
     QCOMPARE(lastOf(ModalKind::WavExportOptions).wavExport, WavExportOptions{});
   }
 
+  void aCancelLeavesNoFileAndTheOlderWavWhole_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("its Cancel button") << false;
+    // The panel's own Escape shortcut was taken for another window's and dropped.
+    QTest::newRow("the Escape key") << true;
+  }
+
   // Cancel, pressed once the progress panel shows the render under way.
   void aCancelLeavesNoFileAndTheOlderWavWhole() {
+    QFETCH(bool, escape);
     openSong(kLoopingSong);
     writeFile(wav_, "the older WAV");
     int progressAtCancel = 0;
@@ -280,7 +288,11 @@ class ExportWavTest : public QObject {
         if (panel == nullptr || !panel->isVisible() || panel->value() <= 0) continue;
         progressAtCancel = panel->value();
         look.stop();
-        QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+        if (escape) {
+          QTest::keyClick(panel, Qt::Key_Escape);
+        } else {
+          QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+        }
       }
     });
     look.start();
