@@ -17,11 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 #include "ProgramRuns.hpp"
 #include "TestFiles.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "platform/Application.hpp"
 #include "platform/ModalSeam.hpp"
 #include "platform/Panels.hpp"
 #include "platform/UserDefaults.hpp"
@@ -268,15 +270,17 @@ class ExportWavTest : public QObject {
   }
 
   void aCancelLeavesNoFileAndTheOlderWavWhole_data() {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("its Cancel button") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its Cancel button") << "button";
     // The panel's own Escape shortcut was taken for another window's and dropped.
-    QTest::newRow("the Escape key") << true;
+    QTest::newRow("the Escape key") << "escape";
+    QTest::newRow("closing the main window") << "close";
   }
 
-  // Cancel, pressed once the progress panel shows the render under way.
+  // The person stops the export once the progress panel shows the render
+  // under way; closing the main window ends the program once it has stopped.
   void aCancelLeavesNoFileAndTheOlderWavWhole() {
-    QFETCH(bool, escape);
+    QFETCH(QString, how);
     openSong(kLoopingSong);
     writeFile(wav_, "the older WAV");
     int progressAtCancel = 0;
@@ -288,10 +292,12 @@ class ExportWavTest : public QObject {
         if (panel == nullptr || !panel->isVisible() || panel->value() <= 0) continue;
         progressAtCancel = panel->value();
         look.stop();
-        if (escape) {
+        if (how == QLatin1String("button")) {
+          QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+        } else if (how == QLatin1String("escape")) {
           QTest::keyClick(panel, Qt::Key_Escape);
         } else {
-          QTest::mouseClick(panel->findChild<QPushButton*>(), Qt::LeftButton);
+          ctrl_->mainWin.widget()->windowHandle()->close();
         }
       }
     });
@@ -304,6 +310,10 @@ class ExportWavTest : public QObject {
     QCOMPARE(filesIn(songs_), (QStringList{"song.mml", "song.wav"}));
     QCOMPARE(ctrl_->mainWin.statusMessage(),
              QStringLiteral("Export cancelled: nothing was written"));
+    if (how == QLatin1String("close")) {
+      QVERIFY(!platform::Application::isTerminating());
+      QTRY_VERIFY(platform::Application::isTerminating());
+    }
   }
 
   void nothingIsWrittenWhen_data() {
