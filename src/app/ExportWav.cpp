@@ -4,6 +4,8 @@
 #include <QString>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "app/TambrelCtrl.hpp"
 #include "platform/BusyCursor.hpp"
@@ -42,10 +44,29 @@ render::RenderOptions renderOptions(const platform::WavExportOptions& chosen) {
   return options;
 }
 
-// "1:05"
-QString playingTime(double seconds) {
-  const auto whole = static_cast<long long>(std::lround(seconds));
-  return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+// "Exported song.wav (1:05)", and how many stems lie beside it.
+QString exportedMessage(const QString& wav, const render::WrittenWavs& written) {
+  const auto seconds = static_cast<long long>(std::lround(written.seconds));
+  const QString playingTime =
+      QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  const qsizetype stems = static_cast<qsizetype>(written.files.size()) - 1;
+  return QStringLiteral("Exported %1 (%2)%3")
+      .arg(platform::lastPathComponent(wav), playingTime,
+           stems > 0 ? QStringLiteral(" and %1 stems").arg(stems) : QString());
+}
+
+// Renders on a thread of its own while the progress panel shows how far it
+// has come; a cancel stops it before anything is written.
+render::RenderResult<render::WrittenWavs> renderWithProgress(
+    playback::SongExport song, const platform::WavExportOptions& chosen, const QString& wav) {
+  playback::WavExportJob job(std::move(song), renderOptions(chosen), filePath(wav),
+                             chosen.stems ? render::Stems::EachChannel : render::Stems::None);
+  const platform::ProgressPanel::Ended ended = platform::ProgressPanel::runModal(
+      QStringLiteral("Export WAV"),
+      QStringLiteral("Exporting \"%1\"…").arg(platform::lastPathComponent(wav)),
+      [&job] { return job.fractionDone(); }, [&job] { return job.isFinished(); });
+  if (ended == platform::ProgressPanel::Ended::Cancelled) job.cancel();
+  return job.wait();
 }
 
 }  // namespace
@@ -83,15 +104,8 @@ void TambrelCtrl::DoExportWavMenu(Sender) {
   }
   const QString wav = savePanel.filename();
 
-  playback::WavExportJob job(
-      std::move(*compiled), renderOptions(wav_export_options), filePath(wav),
-      wav_export_options.stems ? render::Stems::EachChannel : render::Stems::None);
-  const platform::ProgressPanel::Ended ended = platform::ProgressPanel::runModal(
-      QStringLiteral("Export WAV"),
-      QStringLiteral("Exporting \"%1\"…").arg(platform::lastPathComponent(wav)),
-      [&job] { return job.fractionDone(); }, [&job] { return job.isFinished(); });
-  if (ended == platform::ProgressPanel::Ended::Cancelled) job.cancel();
-  const render::RenderResult<render::WrittenWavs> written = job.wait();
+  const render::RenderResult<render::WrittenWavs> written =
+      renderWithProgress(std::move(*compiled), wav_export_options, wav);
   if (!written) {
     if (written.error().cancelled) {
       mainWin.showStatusMessage(QStringLiteral("Export cancelled: nothing was written"));
@@ -100,11 +114,7 @@ void TambrelCtrl::DoExportWavMenu(Sender) {
     }
     return;
   }
-  const qsizetype stems = static_cast<qsizetype>(written->files.size()) - 1;
-  mainWin.showStatusMessage(
-      QStringLiteral("Exported %1 (%2)%3")
-          .arg(platform::lastPathComponent(wav), playingTime(written->seconds),
-               stems > 0 ? QStringLiteral(" and %1 stems").arg(stems) : QString()));
+  mainWin.showStatusMessage(exportedMessage(wav, *written));
 }
 
 }  // namespace tambrel
