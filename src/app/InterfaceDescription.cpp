@@ -64,6 +64,8 @@ std::vector<MenuDescription> menus() {
            {QStringLiteral("saveAsCommand"), QStringLiteral("Save &As…"), Key::SaveAs,
             Standard::None},
            {QStringLiteral("revertCommand"), QStringLiteral("&Revert"), Key::None, Standard::None},
+           {QStringLiteral("exportWavCommand"), QStringLiteral("Export &WAV…"), Key::None,
+            Standard::None},
            {QString(), QString(), Key::None, Standard::None},
            {QStringLiteral("compileCommand"), QStringLiteral("&Compile"), Key::Compile,
             Standard::None},
@@ -122,6 +124,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveCommand", &TambrelCtrl::DoSaveMenu);
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("exportWavCommand", &TambrelCtrl::DoExportWavMenu);
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("stopButton", &TambrelCtrl::stopBtn);

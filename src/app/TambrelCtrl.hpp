@@ -11,6 +11,7 @@
 #include "document/SourceFile.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
+#include "platform/ModalSeam.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
 #include "platform/TextView.hpp"
@@ -70,6 +71,8 @@ class TambrelCtrl : public platform::NSObject {
   std::unique_ptr<ConfigList> configs;
   // The source file's transfers, which remember the text's encoding.
   document::SourceFile source_file;
+  // The WAV export's options as last chosen, for this run of the program.
+  platform::WavExportOptions wav_export_options;
   // The player, made at the first play; the map of the song it plays, none
   // when the song compiled here does not compile; the channel heard alone.
   std::unique_ptr<playback::Player> player;
@@ -102,6 +105,7 @@ class TambrelCtrl : public platform::NSObject {
   void DoSaveMenu(Sender sender);
   void DoSaveAsMenu(Sender sender);
   void DoRevertMenu(Sender sender);
+  void DoExportWavMenu(Sender sender);
   void openBtn(Sender sender);
 
   // Configurations and the main selector.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/Panels.hpp"
+#include "platform/WavExportPanel.hpp"
 
 namespace tambrel::platform {
 namespace {
@@ -39,6 +40,8 @@ const char* kindName(ModalKind kind) {
       return "open panel";
     case ModalKind::SavePanel:
       return "save panel";
+    case ModalKind::WavExportOptions:
+      return "export options dialog";
   }
   return "modal";
 }
@@ -89,6 +92,8 @@ ModalExchange askPerson(ModalExchange shown) {
       shown.result = shown.filename.isEmpty() ? 0 : 1;
       return shown;
     }
+    case ModalKind::WavExportOptions:
+      return askPersonForWavExportOptions(std::move(shown), parent);
   }
   return shown;
 }
@@ -102,6 +107,14 @@ void ModalSeam::announce(ModalKind kind, int result, const QString& filename) {
   answer.kind = kind;
   answer.result = result;
   answer.filename = filename;
+  script().announced.push_back(answer);
+}
+
+void ModalSeam::announceWavExport(int result, const WavExportOptions& chosen) {
+  ModalExchange answer;
+  answer.kind = ModalKind::WavExportOptions;
+  answer.result = result;
+  answer.wavExport = chosen;
   script().announced.push_back(answer);
 }
 
@@ -120,7 +133,9 @@ ModalExchange ModalSeam::run(ModalExchange shown) {
   s.announced.pop_front();
   shown.result = answer.result;
   shown.filename = answer.filename;
+  // The history keeps the options as the dialog showed them.
   s.history.push_back(shown);
+  if (shown.kind == ModalKind::WavExportOptions) shown.wavExport = answer.wavExport;
   return shown;
 }
 

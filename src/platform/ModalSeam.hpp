@@ -9,7 +9,17 @@ namespace tambrel::platform {
 // The one place where a person's answers to modal questions come from.
 // In the program the real dialogs ask; a test announces each answer it will
 // give beforehand, and a modal that nobody announced fails the test.
-enum class ModalKind { Alert, OpenPanel, SavePanel };
+enum class ModalKind { Alert, OpenPanel, SavePanel, WavExportOptions };
+
+// How a song is written as WAV files, as the export options dialog shows and
+// takes it.
+struct WavExportOptions {
+  int sampleRate = 44100;  // 44100 or 48000
+  int bitsPerSample = 16;  // 16 or 24
+  int loopCount = 2;       // passes through a looping song's loop, 1 to 99
+  bool stems = false;      // one file per channel beside the mix
+  bool operator==(const WavExportOptions&) const = default;
+};
 
 // What a modal showed and what the person answered.
 struct ModalExchange {
@@ -22,6 +32,10 @@ struct ModalExchange {
   QStringList fileTypes;
   // An open panel that chooses a folder rather than a file.
   bool choosesFolders = false;
+  // The export options dialog's: whether it asks for a loop count (the song
+  // loops), and its options, shown as they stand and answered as chosen.
+  bool asksLoopCount = false;
+  WavExportOptions wavExport;
   // Answered: an alert's 1, 0 or -1; a panel's 1 when a file was chosen, 0 otherwise.
   int result = 0;
   QString filename;  // a panel's chosen full path
@@ -33,6 +47,8 @@ class ModalSeam {
   static void scriptAnswers();
   // The next modal of this kind answers so.
   static void announce(ModalKind kind, int result, const QString& filename = QString());
+  // The next export options dialog answers so, with these options.
+  static void announceWavExport(int result, const WavExportOptions& chosen);
   // Whether every announced answer has been taken.
   static bool allAnswered();
   // The modals run since scripting began, with what they showed.

@@ -51,6 +51,12 @@ bool belongsTo(const QWidget* widget, const QWidget* window) {
   return false;
 }
 
+// The widget in which a shortcut acts: a button's own, a QShortcut's parent.
+const QWidget* shortcutWidget(const QObject* receiver) {
+  if (const auto* widget = qobject_cast<const QWidget*>(receiver)) return widget;
+  return qobject_cast<const QWidget*>(receiver->parent());
+}
+
 class Session : public QObject {
  public:
   explicit Session(QWidget* window) : window_(window) {
@@ -102,7 +108,7 @@ class Session : public QObject {
   }
 
   bool shortcut(QObject* receiver) {
-    if (belongsTo(qobject_cast<QWidget*>(receiver), window_)) return false;
+    if (belongsTo(shortcutWidget(receiver), window_)) return false;
     auto* command = qobject_cast<QAction*>(receiver);
     if (command != nullptr && command->menuRole() == QAction::QuitRole) {
       askAgainAfter([command = QPointer<QAction>(command)] {

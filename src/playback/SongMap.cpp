@@ -8,7 +8,7 @@
 #include "tambrel/driver/nsf_builder.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/dmc_sound_converter.hpp"
-#include "tambrel/render/song_length.hpp"
+#include "tambrel/mml/song_length.hpp"
 
 namespace tambrel::playback {
 
@@ -29,7 +29,7 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath,
       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source.string(),
       options);
   if (result.hasErrors) return std::nullopt;
-  return SongMap(mml::eventMap(result), render::songLengthOf(result.song),
+  return SongMap(mml::eventMap(result), mml::songLength(result.song),
                  driver::playPeriodSeconds(result.nsf));
 }
 

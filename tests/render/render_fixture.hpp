@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sndfile.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,14 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "libgme_reference.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/render/renderer.hpp"
+#include "tambrel/testing/libgme_reference.hpp"
 #include "tambrel/testing/nsf_player.hpp"
+#include "tambrel/testing/wav_file.hpp"
 
 // What the renderer's tests share: songs compiled from text, WAV files read
 // back with libsndfile, and libgme's own render to hold them against.
 namespace tambrel::render::testing {
+
+using ::tambrel::testing::libgmeRender;
+using ::tambrel::testing::readWav;
+using ::tambrel::testing::WavFile;
 
 // The driver's frames as libgme plays them: the NSF header's period.
 inline constexpr double kFramePeriod = ::tambrel::testing::kPlayPeriodSeconds;
@@ -73,30 +76,6 @@ inline void writeBytes(const std::filesystem::path& file, const std::vector<std:
 inline std::string readText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A WAV file as libsndfile reads it; the samples at full 32-bit scale.
-struct WavFile {
-  SF_INFO info{};
-  std::vector<std::int32_t> samples;
-  std::string title;
-
-  // Samples in the file's own steps: 16 or 24 bits.
-  std::int32_t at(std::size_t index) const {
-    const bool deep = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24;
-    return samples[index] / (deep ? 256 : 65536);
-  }
-};
-
-inline WavFile readWav(const std::filesystem::path& file) {
-  WavFile wav;
-  SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &wav.info);
-  if (sound == nullptr) throw std::runtime_error(file.string() + ": " + sf_strerror(nullptr));
-  wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-  sf_readf_int(sound, wav.samples.data(), wav.info.frames);
-  if (const char* title = sf_get_string(sound, SF_STR_TITLE)) wav.title = title;
-  sf_close(sound);
-  return wav;
 }
 
 // A mono recording of the file for the listener's measures.

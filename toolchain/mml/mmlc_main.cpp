@@ -17,9 +17,9 @@
 #include "tambrel/common/bundle_layout.hpp"
 #include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/event_map_json.hpp"
+#include "tambrel/mml/song_length.hpp"
 #include "tambrel/mml/sound_module_loader.hpp"
 #include "tambrel/render/render_module_loader.hpp"
-#include "tambrel/render/song_length.hpp"
 
 namespace {
 
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   if (result.hasErrors) return kExitSongErrors;
 
   if (arguments.wav) {
-    arguments.render.length = tambrel::render::songLengthOf(result.song);
+    arguments.render.length = tambrel::mml::songLength(result.song);
     const tambrel::Result<tambrel::render::ModuleRender> rendered =
         tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
                                              arguments.render, *arguments.wav, arguments.stems);

@@ -3,7 +3,6 @@
 #include <optional>
 #include <span>
 
-#include "tambrel/driver/song.hpp"
 #include "tambrel/render/render_options.hpp"
 
 namespace tambrel::render {
@@ -20,8 +19,5 @@ struct ChannelSpan {
 // the intro runs to the latest loop start, or later when a channel that does
 // not loop would otherwise end after the first pass.
 SongLength songLengthOf(std::span<const ChannelSpan> channels);
-
-// The song's length as the driver plays it, each channel's first pass and loop.
-SongLength songLengthOf(const driver::Song& song);
 
 }  // namespace tambrel::render

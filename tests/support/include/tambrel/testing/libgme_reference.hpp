@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace tambrel::render::testing {
+namespace tambrel::testing {
 
 // libgme's own render of the NSF's song from its start, left side only (the
 // NES plays the same on both), as a player with no fade or length would play it.
 std::vector<std::int16_t> libgmeRender(const std::vector<std::uint8_t>& nsf, int rate,
                                        std::size_t count);
 
-}  // namespace tambrel::render::testing
+}  // namespace tambrel::testing

@@ -1,12 +1,12 @@
 // Apart from the other test files: libgme's header defines a macro `byte`
 // that breaks std::byte after it.
-#include "libgme_reference.hpp"
+#include "tambrel/testing/libgme_reference.hpp"
 
 #include <gme/gme.h>
 
 #include <stdexcept>
 
-namespace tambrel::render::testing {
+namespace tambrel::testing {
 
 std::vector<std::int16_t> libgmeRender(const std::vector<std::uint8_t>& nsf, int rate,
                                        std::size_t count) {
@@ -24,4 +24,4 @@ std::vector<std::int16_t> libgmeRender(const std::vector<std::uint8_t>& nsf, int
   return left;
 }
 
-}  // namespace tambrel::render::testing
+}  // namespace tambrel::testing

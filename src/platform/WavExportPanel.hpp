@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ModalSeam.hpp"
+
+class QWidget;
+
+namespace tambrel::platform {
+
+// The small modal dialog that asks how to write a song as WAV files: the
+// sample rate, the depth, the loop count (only for a song that loops) and
+// whether each channel gets a file of its own. Main thread only.
+class WavExportPanel {
+ public:
+  // Shows the options as they stand; NSOKButton (Panels.hpp) with the
+  // person's choices in options(), NSCancelButton with them unchanged.
+  int runModal(const WavExportOptions& shown, bool asksLoopCount);
+  const WavExportOptions& options() const { return options_; }
+
+ private:
+  WavExportOptions options_;
+};
+
+// The real dialog, for ModalSeam when a person answers.
+ModalExchange askPersonForWavExportOptions(ModalExchange shown, QWidget* parent);
+
+}  // namespace tambrel::platform

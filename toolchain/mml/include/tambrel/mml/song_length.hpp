@@ -1,0 +1,12 @@
+#pragma once
+
+#include "tambrel/driver/song.hpp"
+#include "tambrel/render/render_options.hpp"
+
+namespace tambrel::mml {
+
+// The song's length as the driver plays it, from each channel's first pass
+// and loop: what the renderer needs to know where to loop and fade.
+render::SongLength songLength(const driver::Song& song);
+
+}  // namespace tambrel::mml
