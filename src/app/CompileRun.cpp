@@ -46,6 +46,7 @@ bool TambrelCtrl::runCompile(ResultShown shown) {
   }
   if (prefReloadCheck.intValue() != 0) {
     if (save_cnt != 0 && !agreesToDiscardChanges(*name_file)) return false;
+    dropRecoveryCopy();
     readTextFromFile();
   } else if (!saveTextToFile()) {
     // The user has been told why; a run on the old file would report on a

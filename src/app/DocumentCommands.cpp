@@ -9,6 +9,7 @@ namespace tambrel {
 
 bool TambrelCtrl::windowShouldClose(Sender) {
   if (shouldCloseWithSave(false) == kStop) return false;
+  dropRecoveryCopy();
   // Ending the application closes this window without asking again.
   platform::Application::terminate(this);
   return true;
@@ -18,10 +19,12 @@ void TambrelCtrl::appShouldTerminate(Sender sender) { windowShouldClose(sender);
 
 void TambrelCtrl::DoNewMenu(Sender) {
   if (shouldCloseWithSave(false) == kStop) return;
+  dropRecoveryCopy();
   dispFilename(platform::stringByAppendingPathComponent(platform::NSHomeDirectory(),
                                                         document::defaultFileName));
   editText.textStorage().setString(QString());
   source_file.startNewText(*name_file);
+  dropRecoveryCopy();
 }
 
 void TambrelCtrl::DoSaveMenu(Sender) { saveData(false); }
@@ -30,6 +33,7 @@ void TambrelCtrl::DoSaveAsMenu(Sender) { saveData(true); }
 
 void TambrelCtrl::DoRevertMenu(Sender) {
   if (shouldCloseWithSave(false) == kStop) return;
+  dropRecoveryCopy();
   readTextFromFile();
 }
 
@@ -42,6 +46,7 @@ void TambrelCtrl::openBtn(Sender) {
       platform::NSOKButton) {
     return;
   }
+  dropRecoveryCopy();
   dispFilename(panel.filename());
 }
 

@@ -32,6 +32,11 @@ int TambrelCtrl::saveData(bool ask) {
         platform::NSOKButton) {
       return kStop;
     }
+    // The copy goes by the new name from now on.
+    if (name_file != panel.filename()) {
+      dropRecoveryCopy();
+      recovery_due = true;
+    }
     name_file = panel.filename();
     file.setStringValue(platform::lastPathComponent(panel.filename()));
     // The panel has asked about replacing a file that is there.

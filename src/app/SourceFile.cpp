@@ -67,6 +67,7 @@ bool TambrelCtrl::saveTextToFile() {
   editText.breakUndoCoalescing();
   mainWin.setDocumentEdited(false);
   save_cnt = 0;
+  dropRecoveryCopy();
   return true;
 }
 

@@ -52,6 +52,8 @@ void TambrelCtrl::awakeFromNib() {
       platform::NSUndoManagerDidUndoChangeNotification);
   dispFilename(mainFilename);
   createMainPop();
+  offerRecovery();
+  startKeepingRecoveryCopies();
 }
 
 }  // namespace tambrel

@@ -80,6 +80,10 @@ class TambrelCtrl : public platform::NSObject {
   std::optional<playback::Voice> solo_voice;
   // Shows where the song is while it plays.
   std::unique_ptr<QTimer> play_clock;
+  // The recovery copy of unsaved text: due since the last change, written
+  // when the timer ends, a moment after typing stops.
+  std::unique_ptr<QTimer> recovery_timer;
+  bool recovery_due = false;
 
   TambrelCtrl();
   ~TambrelCtrl() override;
@@ -115,6 +119,14 @@ class TambrelCtrl : public platform::NSObject {
   // compile runs, so it follows every change, not only the panel's OK.
   void createMainPopKeeping(int tag);
   std::optional<ConfigDict> getDictByPopup();
+
+  // The recovery copy of unsaved text, and the end asked for by a signal.
+  void startKeepingRecoveryCopies();
+  void noteTextChanged();
+  void keepRecoveryCopy();
+  void dropRecoveryCopy();
+  void offerRecovery();
+  void endOnSignal();
 
   // The compile run. runCompile runs one, with the result window in front
   // from its start or only once the run takes longer than a moment, and

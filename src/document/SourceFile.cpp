@@ -74,6 +74,7 @@ Result<void> SourceFile::write(const QString& path, const QString& text) {
   if (written) {
     encoding_ = encoded.encoding;
     otherContent_.reset();
+    removeLeftoverTemporaries(path.toStdString(), started_);
   }
   return written;
 }

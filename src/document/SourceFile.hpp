@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,8 @@ class SourceFile {
 
   // Replaces the file's content with text, atomically, in the remembered
   // encoding (UTF-8 when that cannot hold the text). Fails with the system's
-  // reason, the file unchanged.
+  // reason, the file unchanged. A write done removes what writes of the file
+  // killed before this program started left beside it.
   Result<void> write(const QString& path, const QString& text);
 
   // The text is new, going by path: it is saved as UTF-8, and a file already
@@ -49,6 +51,9 @@ class SourceFile {
  private:
   SourceEncoding encoding_ = SourceEncoding::Utf8;
   std::optional<QString> otherContent_;
+  // Made with the program's controller: temporary files older than this are
+  // no write of this program's.
+  std::time_t started_ = std::time(nullptr);
 };
 
 // The source file's name when the user has given none: bare for a save with

@@ -26,6 +26,13 @@ QString withoutTrailingSeparators(const QString& path) {
 
 QString NSHomeDirectory() { return withoutTrailingSeparators(QDir::homePath()); }
 
+QString userStateFolder() {
+  const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+  const QString base = stateHome.isEmpty() ? NSHomeDirectory() + QStringLiteral("/.local/state")
+                                           : withoutTrailingSeparators(stateHome);
+  return stringByAppendingPathComponent(base, QStringLiteral("Tambrel"));
+}
+
 QString lastPathComponent(const QString& path) {
   const QString trimmed = withoutTrailingSeparators(path);
   if (trimmed == QLatin1String("/")) return trimmed;

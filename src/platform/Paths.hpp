@@ -18,6 +18,10 @@ QString stringByAppendingPathComponent(const QString& path, const QString& compo
 // The path made absolute against the current folder; an absolute one as given.
 QString absolutePath(const QString& path);
 
+// The program's folder for state that outlives a run but is no setting:
+// "Tambrel" in $XDG_STATE_HOME, ~/.local/state when that is not set.
+QString userStateFolder();
+
 // The application bundle: the folder that holds the running program where
 // the bundle layout puts it (tambrel/common/bundle_layout.hpp).
 class Bundle {

@@ -243,4 +243,8 @@ std::pair<int, int> TextView::cursorLineAndColumn() const {
   return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
 }
 
+void TextView::whenTextChanges(std::function<void()> handler) {
+  QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, std::move(handler));
+}
+
 }  // namespace tambrel::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <utility>
 
 #include "platform/Font.hpp"
@@ -46,6 +47,9 @@ class TextView {
   // the next keystrokes would join the step that was open at the save and
   // never be counted as changes.
   void breakUndoCoalescing();
+
+  // Calls handler after each change of the text, the user's or the program's.
+  void whenTextChanges(std::function<void()> handler);
 
   // Where the insertion point is: its line and column, from 1, the column in
   // characters; the column of the character just after it.

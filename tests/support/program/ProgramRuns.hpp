@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDir>
+
 #include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
 #include "platform/Nib.hpp"
 #include "platform/NotificationCenter.hpp"
+#include "platform/Paths.hpp"
 #include "platform/UserDefaults.hpp"
 
 namespace tambrel::testing {
@@ -14,7 +17,9 @@ namespace tambrel::testing {
 // settings store read afresh from its file, a new interface.
 class ProgramRuns {
  public:
-  ProgramRuns() = default;
+  // The test process starts as a new user's first: no recovery copies left
+  // by an earlier run of the test. Runs of this one see each other's.
+  ProgramRuns() { QDir(platform::userStateFolder()).removeRecursively(); }
   ProgramRuns(const ProgramRuns&) = delete;
   ProgramRuns& operator=(const ProgramRuns&) = delete;
   ~ProgramRuns() { stop(); }

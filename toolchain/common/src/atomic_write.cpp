@@ -1,8 +1,10 @@
 #include "tambrel/common/atomic_write.hpp"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,21 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+// The temporary file's name up to mkstemp's six characters: ".NAME.".
+std::string temporaryPrefix(const std::string& target) {
+  return "." + target.substr(target.rfind('/') + 1) + ".";
+}
+
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+  constexpr std::size_t kRandomCharacters = 6;
+  if (name.size() != prefix.size() + kRandomCharacters || name.compare(0, prefix.size(), prefix))
+    return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<void> writeFileAtomically(const std::string& path, std::span<const std::byte> bytes,
@@ -102,8 +119,7 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const std::b
   // permissions: refuse as opening it for writing would.
   if (exists && ::access(target.c_str(), W_OK) != 0) return failedWith(errno);
 
-  std::string temporary =
-      folderOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
+  std::string temporary = folderOf(target) + "/" + temporaryPrefix(target) + "XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) {
     if (errno != EACCES && errno != EPERM) return failedWith(errno);
@@ -121,6 +137,27 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const std::b
   if (written && ::rename(temporary.c_str(), target.c_str()) != 0) written = failedWith(errno);
   if (!written) ::unlink(temporary.c_str());
   return written;
+}
+
+int removeLeftoverTemporaries(const std::string& path, std::time_t before) {
+  const std::string target = followLinks(path);
+  const std::string folder = folderOf(target);
+  const std::string prefix = temporaryPrefix(target);
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!isTemporaryName(entry->d_name, prefix)) continue;
+    const std::string leftover = folder + "/" + entry->d_name;
+    struct stat status {};
+    if (::lstat(leftover.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid() || status.st_mtime >= before) {
+      continue;
+    }
+    if (::unlink(leftover.c_str()) == 0) ++removed;
+  }
+  ::closedir(entries);
+  return removed;
 }
 
 }  // namespace tambrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <span>
 #include <string>
 
@@ -24,5 +25,12 @@ enum class Durability { Synced, Unsynced };
 // the old content back. The failure's reason is the system's (strerror).
 Result<void> writeFileAtomically(const std::string& path, std::span<const std::byte> bytes,
                                  Durability durability);
+
+// Removes the temporary files that writes of path killed part-way left
+// beside it: only this process's user's regular files named as those
+// writes name them, and only those last changed before `before` (the start
+// of the running program), so that a write going on now is never touched.
+// Answers how many were removed.
+int removeLeftoverTemporaries(const std::string& path, std::time_t before);
 
 }  // namespace tambrel
