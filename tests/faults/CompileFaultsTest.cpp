@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <csignal>
 #include <filesystem>
 
@@ -261,6 +263,23 @@ class CompileFaultsTest : public QObject {
       returnToTheEventLoop();
       return whole;
     };
+    // Qt paints with the threads of its global pool, started when it likes
+    // and ended after 30 s idle, each with heap of its own: all of them
+    // started now and kept, the count of threads holds through the compiles.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    QSemaphore started;
+    QSemaphore released;
+    for (int thread = 0; thread < pool->maxThreadCount(); ++thread) {
+      pool->start([&] {
+        started.release();
+        released.acquire();
+      });
+    }
+    started.acquire(pool->maxThreadCount());
+    released.release(pool->maxThreadCount());
+    QTRY_COMPARE(pool->activeThreadCount(), 0);
+
     // The first hundred fill whatever caches the text views keep.
     int run = 0;
     for (; run < 100; ++run) QVERIFY2(compileAs(run), qPrintable(result()));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 
 #include "ProgramInterface.hpp"
 #include "app/TambrelCtrl.hpp"
@@ -55,7 +57,12 @@ class ProgramRuns {
 
  private:
   void begin() {
+    // What the run before left queued (a request asked for again once a
+    // compile was over, windows to delete) goes to that run, not this one.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     platform::Application::resetTerminationForTesting();
     platform::UserDefaults::resetStandardUserDefaultsForTesting();
   }
