@@ -26,8 +26,14 @@ constexpr std::string_view kUsage =
     "\n"
     "Qt's own options, such as -platform NAME or -style NAME, are taken too.\n";
 
-Answer usageError(const std::string& message) {
-  return {kExitUsage, "tambrel: " + message + "\nTry 'tambrel --help' for more information.\n"};
+// Appended piece by piece: GCC 12 at -O3 warns of an overlap, wrongly, in a
+// literal added to a temporary string.
+Answer usageError(std::string_view message, std::string_view argument = {},
+                  std::string_view rest = {}) {
+  std::string text = "tambrel: ";
+  text.append(message).append(argument).append(rest);
+  text.append("\nTry 'tambrel --help' for more information.\n");
+  return {kExitUsage, text};
 }
 
 }  // namespace
@@ -50,9 +56,9 @@ CommandLine readCommandLine(int argc, char** argv) {
     } else {
       switch (platform::qtArgumentKind(argument)) {
         case platform::QtArgument::NotQts:
-          return usageError("unknown option '" + std::string(argument) + "'");
+          return usageError("unknown option '", argument, "'");
         case platform::QtArgument::WithValue:
-          if (++i == argc) return usageError("'" + std::string(argument) + "' needs a value");
+          if (++i == argc) return usageError("'", argument, "' needs a value");
           break;
         case platform::QtArgument::Alone:
           break;
