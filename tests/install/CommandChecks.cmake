@@ -45,7 +45,7 @@ if(NOT EXISTS ${work}/kick.dmc)
 endif()
 
 foreach(command tambrel mmlc dmcconv)
-  set(page ${PREFIX}/share/man/man1/${command}.1)
+  set(page ${PREFIX}/share/man/man1/${command}.1.gz)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C MANWIDTH=80 MANPAGER=cat
                           ${MAN} --warnings -l ${page}
                   RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE warnings)

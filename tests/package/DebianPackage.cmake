@@ -60,7 +60,7 @@ foreach(entry
     "./usr/share/metainfo/org.tambrel.tambrel.metainfo.xml"
     "./usr/share/mime/packages/tambrel.xml"
     "./usr/share/icons/hicolor/scalable/apps/tambrel.svg"
-    "./usr/share/man/man1/tambrel.1"
+    "./usr/share/man/man1/tambrel.1.gz"
     "./usr/share/doc/tambrel/mml.md"
     "./usr/share/tambrel/examples/drum-machine.mml")
   string(FIND "${contents}" " ${entry}\n" at)
