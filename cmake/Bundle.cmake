@@ -45,3 +45,14 @@ function(tambrel_bundle_script target source path)
   install(PROGRAMS ${source} DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${folder} RENAME ${name})
   add_dependencies(bundle ${target})
 endfunction()
+
+# Puts the program at <bundle>/<path> on the PATH of the install prefix as
+# PREFIX/bin/<name>: a relative link into the installed bundle, which the
+# program follows back to find the rest of its bundle.
+function(tambrel_bundle_command name path)
+  install(CODE "
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(CREATE_LINK ../${TAMBREL_BUNDLE_INSTALL_DIR}/${path}
+         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${name}\" SYMBOLIC)
+  ")
+endfunction()

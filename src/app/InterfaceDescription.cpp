@@ -165,7 +165,9 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
 
 }  // namespace
 
-platform::LoadedInterface loadMainInterface() {
+platform::LoadedInterface loadMainInterface() { return loadMainInterfaceOpening(std::nullopt); }
+
+platform::LoadedInterface loadMainInterfaceOpening(const std::optional<QString>& file) {
   platform::LoadedInterface loaded;
   loaded.nib = Nib::load(interfaceForms(), menus());
   auto ctrl = std::make_unique<TambrelCtrl>();
@@ -173,6 +175,7 @@ platform::LoadedInterface loadMainInterface() {
     std::fputs("tambrel: the controller could not be initialised\n", stderr);
     std::exit(EXIT_FAILURE);
   }
+  ctrl->launch_file = file;
   connectOutlets(*ctrl, *loaded.nib);
   connectActions(*ctrl, *loaded.nib);
   TambrelCtrl* controller = ctrl.get();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 #include "platform/Application.hpp"
 
 namespace tambrel {
@@ -9,5 +12,7 @@ namespace tambrel {
 // actions and the main window's delegate connected. The controller is the
 // interface's owner, which receives awakeFromNib.
 platform::LoadedInterface loadMainInterface();
+// The same, with the file named on the command line for start-up to open.
+platform::LoadedInterface loadMainInterfaceOpening(const std::optional<QString>& file);
 
 }  // namespace tambrel

@@ -50,7 +50,7 @@ void TambrelCtrl::awakeFromNib() {
   center.addObserver(
       this, [this](const platform::Notification& n) { undoNotif(&n); },
       platform::NSUndoManagerDidUndoChangeNotification);
-  dispFilename(mainFilename);
+  dispFilename(launch_file ? launch_file : mainFilename);
   createMainPop();
   offerRecovery();
   startKeepingRecoveryCopies();

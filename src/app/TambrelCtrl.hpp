@@ -61,6 +61,9 @@ class TambrelCtrl : public platform::NSObject {
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
   std::optional<QString> name_file;
+  // The file named on the command line, which start-up opens in place of the
+  // stored path; set before awakeFromNib.
+  std::optional<QString> launch_file;
   // The modification count: 0 nothing counted since the last load or save,
   // positive unsaved changes, negative not counting (before start-up, during
   // a load). It starts at -1 here, not in init.
