@@ -251,7 +251,7 @@ class MmlClassificationTest : public QObject {
       }
     }
     for (const mml::DirectiveInfo& info : mml::directiveTable()) {
-      const std::string directive = "#" + std::string(info.word);
+      const std::string directive = std::string(1, '#').append(info.word);
       const qsizetype length = static_cast<qsizetype>(directive.size());
       QTest::addRow("%s", directive.c_str())
           << QString::fromStdString(directive + (info.takesText ? " Song" : ""))

@@ -94,7 +94,10 @@ mode_t newFileMode() {
 
 // The temporary file's name up to mkstemp's six characters: ".NAME.".
 std::string temporaryPrefix(const std::string& target) {
-  return "." + target.substr(target.rfind('/') + 1) + ".";
+  std::string prefix(1, '.');
+  prefix.append(target, target.rfind('/') + 1);
+  prefix.push_back('.');
+  return prefix;
 }
 
 bool isTemporaryName(const std::string& name, const std::string& prefix) {
