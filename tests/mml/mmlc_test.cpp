@@ -150,7 +150,7 @@ const HostileCase kHostileCases[] = {
      "many"},
     {"RepeatsWithoutNotes", "A [[[[[[[[v1]255]255]255]255]255]255]255]255\n",
      "song.mml:1:11: error: channel A runs more than 2097152 commands with its repeats unrolled; "
-     "more than any song that fits in an NSF"},
+     "the compiler plays no more"},
     {"LongLineWithManyErrors", "A " + repeated(repeated("c8 ", 7000) + "x ", 50) + "\n",
      "song.mml:1:21003: error: unknown command 'x'"},
 };

@@ -9,8 +9,8 @@ namespace tambrel::mml {
 namespace {
 
 constexpr std::int64_t kFramesPerQuarterMinute = 14400;  // 60 frames a second x 60 s x 4 quarters
-// Room for every command that such a song may need, but bounding the time
-// that repeats without notes in them may take.
+// Room for 64 commands to each note or rest of the longest channel an NSF
+// holds, while bounding the time that repeats without notes may take.
 constexpr std::size_t kMaxStepsPerChannel = 64 * kMaxEventsPerChannel;
 constexpr int kLowestOctave = 0;
 constexpr int kHighestOctave = 7;
@@ -53,8 +53,7 @@ class ChannelTimer {
       if (++steps > kMaxStepsPerChannel) {
         diagnostics_.error(command.location, channelName() + " runs more than " +
                                                  std::to_string(kMaxStepsPerChannel) + " commands" +
-                                                 unrolledNote() +
-                                                 "; more than any song that fits in an NSF");
+                                                 unrolledNote() + "; the compiler plays no more");
         break;
       }
       switch (command.kind) {
