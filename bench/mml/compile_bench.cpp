@@ -1,6 +1,7 @@
 // How fast the MML compiler is: a typical 10 KB song against the cost of
-// starting /bin/sh, and how compile time grows with the song's size. Every
-// compile is a fresh mmlc, as the compile job runs it.
+// starting /bin/sh, how compile time grows with the song's size, and the
+// time and memory of the costliest small song found. Every compile is a
+// fresh mmlc, as the compile job runs it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -43,7 +44,16 @@ std::string typicalSong(std::size_t bytes) {
 struct Cost {
   double wall = 0;  // seconds from start to exit
   double cpu = 0;   // seconds of the child's user and system time
+  double peakMegabytes = 0;
 };
+
+// The costliest song of at most 1 KB found: every channel's repeats unrolled
+// up to what an NSF holds, two tempos taking turns, each note with 255 dots,
+// so that the exact times need the arbitrary-precision fractions.
+std::string hostileSong() {
+  const std::string dots(255, '.');
+  return "ABCDE o0 [[[[[[[[t1 c1" + dots + " t2 c1" + dots + "]255]255]255]255]255]255]255]255\n";
+}
 
 Cost runProgram(std::vector<std::string> arguments) {
   std::vector<char*> argv;
@@ -67,7 +77,8 @@ Cost runProgram(std::vector<std::string> arguments) {
   wait4(child, &status, 0, &usage);
   const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return {std::chrono::duration<double>(Clock::now() - start).count(),
-          seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+          seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 double median(std::vector<double> values) {
@@ -126,14 +137,27 @@ int main() {
   const double largeTime = sizes[2].wall - sizes[0].wall;
   const tambrel::mml::CompileResult largeResult =
       tambrel::mml::compileSource(typicalSong(1024 * 1024), "1m.mml", {});
-  std::printf("growth, medians of 21 runs, mmlc's start taken out; both are too much data:\n");
+  std::printf("growth, medians of 21 runs, mmlc's start taken out; both more than an NSF holds:\n");
   std::printf("  (1 MB: %s)\n",
               largeResult.hasErrors ? largeResult.diagnostics.front().message.c_str() : "no error");
   std::printf("  100 KB song                             %8.3f ms\n", smallTime * 1e3);
   std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
-  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime;
+  const std::filesystem::path hostileFile = folder / "hostile.mml";
+  std::ofstream(hostileFile) << hostileSong();
+  const std::vector<std::vector<std::string>> hostileRun{{TAMBREL_MMLC, hostileFile.string()}};
+  const Cost hostile = medianCosts(hostileRun, 5).front();
+  const Cost hostilePeak = runProgram(hostileRun.front());
+  std::printf("worst song of at most 1 KB found (%zu bytes), median of 5 runs:\n",
+              hostileSong().size());
+  std::printf(
+      "  mmlc hostile.mml                        %8.3f ms %8.1f MB   (target <= 500 ms, "
+      "<= 100 MB)\n",
+      hostile.wall * 1e3, hostilePeak.peakMegabytes);
+
+  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime &&
+                   hostile.wall <= 0.5 && hostilePeak.peakMegabytes <= 100;
   std::printf("%s\n", met ? "targets met" : "targets MISSED");
   return met ? 0 : 1;
 }

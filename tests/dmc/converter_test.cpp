@@ -176,6 +176,15 @@ const UnreadableCase kUnreadable[] = {
        test::writeSoundFile(file, kFormats[1], 44100, 0, {tone});
      },
      "holds no sound"},
+    {"WavWithASampleRateOfZero",
+     [](const std::filesystem::path& file) {
+       // A 16-bit mono PCM header whose rate and byte rate are 0, and 100 frames.
+       std::string wav("RIFF\xec\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0", 24);
+       wav += std::string(8, '\0') + std::string("\2\0\x10\0data\xc8\0\0\0", 12);
+       wav += std::string(200, '\x10');
+       std::ofstream(file, std::ios::binary) << wav;
+     },
+     "the file has no sample rate (it gives 0)"},
     {"NoReadPermission",
      [](const std::filesystem::path& file) {
        test::writeSoundFile(file, kFormats[1], 44100, 0.1, {tone});

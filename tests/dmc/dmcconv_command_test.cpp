@@ -223,5 +223,25 @@ TEST(DmcconvCommandOutput, ReplacesAnOlderSampleWhole) {
             expectedSample(directory.path() / "kick.wav", kDefaultRate));
 }
 
+// The same file under another name: an absolute path, a link, a second hard link.
+TEST(DmcconvCommandOutput, RefusesAnOutputThatIsTheSoundFileByAnyName) {
+  tambrel::testing::TemporaryFolder directory;
+  const std::filesystem::path sound = directory.path() / "kick.wav";
+  test::writeSoundFile(sound, kWav, 44100, 0.1, {hit});
+  std::filesystem::create_symlink("kick.wav", directory.path() / "link.wav");
+  std::filesystem::create_hard_link(sound, directory.path() / "hard.wav");
+  const std::string before = contentOf(sound);
+  for (const std::string& output :
+       {sound.string(), std::string("link.wav"), std::string("hard.wav")}) {
+    const auto result = test::runProcess({DMCCONV_PATH, "-o", output, "kick.wav"},
+                                         test::inheritedEnvironment(), directory.path());
+    EXPECT_EQ(result.exitStatus, 1) << output;
+    EXPECT_EQ(result.err, "dmcconv: kick.wav: the sample would overwrite the sound file\n")
+        << output;
+    EXPECT_EQ(contentOf(sound), before) << output;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(directory.path() / "link.wav"));
+}
+
 }  // namespace
 }  // namespace tambrel::dmc

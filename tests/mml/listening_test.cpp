@@ -103,6 +103,44 @@ TEST(OnsetTest, LoopPassesAfterTempoChangesStayWithinAFrameOfTheScore) {
   }
 }
 
+// A tempo change at every note: the exact times' fractions soon pass 64
+// bits, and every note must still be heard where the score puts it.
+struct TempoRampCase {
+  const char* name;
+  int firstTempo;
+  int step;  // added to the tempo after each note
+};
+
+class TempoRampTest : public ::testing::TestWithParam<TempoRampCase> {};
+
+TEST_P(TempoRampTest, EveryNoteOfTwoHundredTemposStartsWithinAFrameOfTheScore) {
+  const TempoRampCase& c = GetParam();
+  const int notes = 200;
+  std::string mml = "A q4 o6 l8";
+  std::vector<Rational> expected;
+  Rational now;
+  for (int i = 0; i < notes; ++i) {
+    const int tempo = c.firstTempo + i * c.step;
+    mml += " t" + std::to_string(tempo) + " a";
+    expected.push_back(now);
+    now += stepFrames({tempo, 8});
+  }
+  EXPECT_FALSE(now.fitsParts()) << "the times stay within 64 bits: no test of the large ones";
+  const Recording recording = hear(mml + "\n", NesVoice::Pulse1, now.toDouble() * kFrame + 0.5);
+  const std::vector<double> heard = onsetFrames(soundingSegments(recording));
+  ASSERT_EQ(heard.size(), expected.size());
+  // Each note is heard on the frame nearest its exact time, give or take
+  // what measuring a sound's start costs.
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(heard[i], static_cast<double>(expected[i].roundNearest()), 0.25) << "onset " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, TempoRampTest,
+                         ::testing::Values(TempoRampCase{"Accelerando", 51, 1},
+                                           TempoRampCase{"Ritardando", 250, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(OnsetTest, TenMinuteSongAtAnAwkwardTempoNeverDrifts) {
   // 14400 / (133 x 8) = 13.53 frames a note, 2660 notes: 10 minutes.
   const int notes = 2660;

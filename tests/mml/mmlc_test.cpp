@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +82,100 @@ TEST_F(MmlcTest, SongThatDoesNotFitIsAnErrorThatSaysByHowMuch) {
   EXPECT_NE(run.err.find(" bytes too large to fit"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "song.nsf"));
 }
+
+TEST_F(MmlcTest, CheckReportsAsACompileDoesAndWritesNothing) {
+  writeFile(folder_ / "song.mml", kCleanSong);
+  const CommandOutput clean = mmlc("--check song.mml");
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "");
+  writeFile(folder_ / "broken.mml", kBrokenSong);
+  const CommandOutput broken = mmlc("--check broken.mml");
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, mmlc("broken.mml").err);
+  EXPECT_EQ(filesInFolder(), 2u) << "no NSF, map or temporary file";
+}
+
+// A FIFO or a device node stays what it is; the NSF goes into it.
+TEST_F(MmlcTest, OutputThatIsAFifoIsWrittenIntoAndStaysAFifo) {
+  writeFile(folder_ / "song.mml", kCleanSong);
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  // The reader runs beside mmlc, in the shell that started it.
+  const CommandOutput run =
+      mmlc("-o pipe song.mml & cat " + shellWord((folder_ / "pipe").string()) + " > " +
+           shellWord((folder_ / "read.nsf").string()) + "; wait $!");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "pipe"));
+  EXPECT_EQ(readFile(folder_ / "read.nsf").substr(0, 5), "NESM\x1a");
+}
+
+TEST_F(MmlcTest, OutputThatIsADeviceNodeIsWrittenIntoAndStaysADevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  writeFile(folder_ / "song.mml", kCleanSong);
+  // A node of the null device of its own, so that no mistake can touch /dev/null.
+  ASSERT_EQ(::mknod((folder_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const CommandOutput run = mmlc("-o null song.mml");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "null"));
+  EXPECT_EQ(filesInFolder(), 2u);
+}
+
+// Songs made to cost: each is answered with the message that names what is
+// wrong, once.
+struct HostileCase {
+  const char* name;
+  std::string song;
+  std::string message;  // how standard error starts
+};
+
+void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const HostileCase kHostileCases[] = {
+    {"SharpsPastSixteenBits", "A c" + std::string(65536, '+') + "\n",
+     "song.mml:1:3: error: note o5465 e is out of range on pulse 1 (timer period -1; it plays 8 "
+     "to 2047)"},
+    {"FlatsPastSixteenBits", "A o0 c" + std::string(100000, '-') + "\n",
+     "song.mml:1:6: error: note number -100000 is out of range on pulse 1"},
+    {"NotesPastWhatAnNsfHoldsWithoutRepeats", "A " + repeated("c16 ", 40000) + "\n",
+     "song.mml:1:" + std::to_string(3 + 4 * 32768) +
+         ": error: channel A plays more than 32768 notes and rests; no NSF holds that many"},
+    {"NotesPastWhatAnNsfHoldsOverManyLines", repeated("A " + repeated("c16 ", 100) + "\n", 400),
+     "song.mml:328:275: error: channel A plays more than 32768 notes and rests; no NSF holds that "
+     "many"},
+    {"RepeatsWithoutNotes", "A [[[[[[[[v1]255]255]255]255]255]255]255]255\n",
+     "song.mml:1:11: error: channel A runs more than 2097152 commands with its repeats unrolled; "
+     "the compiler plays no more"},
+    {"LongLineWithManyErrors", "A " + repeated(repeated("c8 ", 7000) + "x ", 50) + "\n",
+     "song.mml:1:21003: error: unknown command 'x'"},
+};
+
+class MmlcHostileTest : public MmlcTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(MmlcHostileTest, AnswersWithTheMessageOfTheRealProblem) {
+  const HostileCase& c = GetParam();
+  writeFile(folder_ / "song.mml", c.song);
+  const CommandOutput run = mmlc("song.mml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+  // Each message is three lines, the echoed line cut to a window.
+  std::size_t longest = 0;
+  for (std::size_t start = 0; start < run.err.size();) {
+    const std::size_t end = run.err.find('\n', start);
+    longest = std::max(longest, end - start);
+    start = end + 1;
+  }
+  EXPECT_LT(longest, 400u);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "song.nsf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, MmlcHostileTest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 constexpr const char* kLoopingSong =
     "A t150 l8 o4 [c d]2 r e4^8 & f4 L g4 a\n"
@@ -199,7 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FolderForSong", ".", 2, "", "mmlc: .: "},
         UsageCase{"UnwritableOutput", "-o no/such/folder/x.nsf song.mml", 2, "",
                   "mmlc: cannot write no/such/folder/x.nsf: No such file or directory\n"},
-        UsageCase{"SongAfterDoubleDash", "-I . -- song.mml", 0, "song.nsf: ", ""}),
+        UsageCase{"SongAfterDoubleDash", "-I . -- song.mml", 0, "song.nsf: ", ""},
+        UsageCase{"CheckWithAnOutput", "--check -o x.nsf song.mml", 2, "",
+                  "mmlc: '--check' writes no file: it goes without '-o', '--map' and '--wav'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <regex>
@@ -96,6 +97,50 @@ TEST_F(SampleTest, OverlongRawSampleIsCutWithAWarning) {
   EXPECT_EQ(result.diagnostics[0].severity, Severity::Warning);
   EXPECT_EQ(result.song.samples.at(0).bytes.size(), 4081u);
 }
+
+TEST_F(SampleTest, HugeSparseRawSampleIsReadOnlyAsFarAsItPlays) {
+  const std::filesystem::path file = songFolder_ / "huge.dmc";
+  writeFile(file, std::string(4081, '\x33'));
+  std::filesystem::resize_file(file, std::uintmax_t{2} << 30);
+  const CompileResult result = compileSong("@DPCM0 = { \"huge.dmc\", 15 }\nE o0 c\n");
+  ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "sample file '" + file.string() + "' holds 2147483648 bytes; only the first 4081 play");
+  EXPECT_EQ(result.song.samples.at(0).bytes, std::vector<std::uint8_t>(4081, 0x33));
+}
+
+// A sample's path that names something other than a file says what it is.
+struct NotAFileCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& path);
+  const char* kind;
+};
+
+void PrintTo(const NotAFileCase& row, std::ostream* out) { *out << row.name; }
+
+class SampleNotAFileTest : public SampleTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(SampleNotAFileTest, NamesWhatStandsThere) {
+  const std::filesystem::path path = songFolder_ / "hit.wav";
+  GetParam().make(path);
+  const CompileResult result = compileSong("@DPCM0 = { \"hit.wav\", 15 }\nE o0 c\n");
+  ASSERT_EQ(result.diagnostics.size(), 1u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "sample file '" + path.string() + "' is " + GetParam().kind + ", not a sound file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SampleNotAFileTest,
+    ::testing::Values(
+        NotAFileCase{"Fifo", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+                     "a FIFO (named pipe)"},
+        NotAFileCase{"Folder", [](const auto& path) { std::filesystem::create_directory(path); },
+                     "a folder"},
+        NotAFileCase{"SymlinkLoop",
+                     [](const auto& path) { std::filesystem::create_symlink(path, path); },
+                     "a loop of symbolic links"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SampleTest, WavFileIsConvertedAtTheDefinitionsRate) {
   writeFile(pcmFolder_ / "kick.wav", wavFile(22050, 2205));

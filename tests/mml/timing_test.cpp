@@ -11,7 +11,11 @@
 namespace tambrel::mml {
 // Lets a failed comparison show the fraction.
 void PrintTo(const Rational& value, std::ostream* out) {
-  *out << value.num() << "/" << value.den();
+  if (value.fitsParts()) {
+    *out << value.num() << "/" << value.den();
+  } else {
+    *out << value.toDouble();
+  }
 }
 }  // namespace tambrel::mml
 
@@ -141,7 +145,12 @@ TEST(RationalTest, ArithmeticStaysExactAndRoundsHalvesUp) {
   EXPECT_EQ(R(5, 2).roundNearest(), 3);
   EXPECT_EQ(R(7, 3).roundNearest(), 2);
   EXPECT_EQ(R(-5, 2).roundNearest(), -2);
-  EXPECT_THROW(R(INT64_MAX) + R(1), RationalOverflow);
+  EXPECT_EQ(R(INT64_MAX) + R(1) - R(2), R(INT64_MAX - 1));
+  const R tiny = R(1, INT64_MAX) * R(1, INT64_MAX - 2);
+  EXPECT_FALSE(tiny.fitsParts());
+  EXPECT_EQ(tiny * R(INT64_MAX) * R(INT64_MAX - 2), R(1));
+  EXPECT_EQ((tiny + R(3, 2)).roundNearest(), 2);
+  EXPECT_EQ(tiny.nearestWithDenominator(1 << 16), R(0));
   EXPECT_EQ(noteValueFrames(133, 4, 2), R(14400 * 7, 133 * 4 * 4));
 }
 

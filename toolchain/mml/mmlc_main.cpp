@@ -29,11 +29,13 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: mmlc [-I DIR]... [-o FILE] [--] SONG.mml\n"
+    "       mmlc [-I DIR]... --check [--] SONG.mml\n"
     "       mmlc [-I DIR]... [-o FILE] --wav FILE [--rate HZ] [--bits N] [--loops N] [--stems]\n"
     "            [--] SONG.mml\n"
     "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
     "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
     "  -o FILE    write the NSF file to FILE\n"
+    "  --check    only report the song's problems; write no file\n"
     "  --map      also write the event map, JSON, as NAME.map.json beside the NSF file\n"
     "  --map=FILE write the event map to FILE\n"
     "  --wav FILE render the song into the WAV file FILE instead of an NSF (with -o, both)\n"
@@ -55,6 +57,7 @@ struct Arguments {
   tambrel::render::RenderOptions render;
   tambrel::render::Stems stems = tambrel::render::Stems::None;
   bool renderOptionGiven = false;
+  bool checkOnly = false;
 };
 
 // Plain stdio rather than iostreams: their set-up at start would cost a
@@ -195,6 +198,8 @@ int main(int argc, char** argv) {
       } else {
         arguments.output = value;
       }
+    } else if (argument == "--check") {
+      arguments.checkOnly = true;
     } else if (argument == "--map") {
       arguments.writeMap = true;
     } else if (argument.starts_with("--map=") && argument.size() > 6) {
@@ -209,6 +214,10 @@ int main(int argc, char** argv) {
   if (!arguments.source) return usageError("no song given");
   if (arguments.renderOptionGiven && !arguments.wav) {
     return usageError("'--rate', '--bits', '--loops' and '--stems' go with '--wav'");
+  }
+
+  if (arguments.checkOnly && (arguments.output || arguments.writeMap || arguments.wav)) {
+    return usageError("'--check' writes no file: it goes without '-o', '--map' and '--wav'");
   }
 
   const std::filesystem::path& source = *arguments.source;
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
       tambrel::mml::compileSource(*bytes, source.string(), options);
   print(stderr, result.formattedDiagnostics());
   if (result.hasErrors) return kExitSongErrors;
+  if (arguments.checkOnly) return kExitSuccess;
 
   if (arguments.wav) {
     arguments.render.length = tambrel::mml::songLength(result.song);

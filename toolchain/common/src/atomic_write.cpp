@@ -118,6 +118,13 @@ Result<void> writeFileAtomically(const std::string& path, std::span<const std::b
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return failedWith(EISDIR);
+  // A FIFO or a device is written into: replacing it with a file would
+  // take it away from everything else that uses it. Neither can be synced.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    std::FILE* stream = std::fopen(target.c_str(), "w");
+    if (stream == nullptr) return failedWith(errno);
+    return writeAndClose(stream, bytes, Durability::Unsynced);
+  }
   // Renaming over a file that may not be written would get round its
   // permissions: refuse as opening it for writing would.
   if (exists && ::access(target.c_str(), W_OK) != 0) return failedWith(errno);

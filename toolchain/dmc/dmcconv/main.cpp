@@ -55,7 +55,10 @@ std::optional<int> parseRate(std::string_view text) {
 
 // Converts one file and says how it went; true when it was written.
 bool convertOne(const std::filesystem::path& sound, const std::filesystem::path& output, int rate) {
-  if (output.lexically_normal() == sound.lexically_normal()) {
+  // The files themselves, links followed, however their paths are written.
+  std::error_code notThere;
+  if (output.lexically_normal() == sound.lexically_normal() ||
+      std::filesystem::equivalent(output, sound, notThere)) {
     std::fprintf(stderr, "dmcconv: %s: the sample would overwrite the sound file\n", sound.c_str());
     return false;
   }

@@ -6,8 +6,11 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace tambrel::dmc {
@@ -39,6 +42,36 @@ class Descriptor {
   int fd_;
 };
 
+// The number after the last "NAME :" in libsndfile's log; none if absent.
+std::optional<long> loggedValue(std::string_view log, std::string_view name) {
+  const std::size_t at = log.rfind(name);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t colon = log.find(':', at + name.size());
+  if (colon == std::string_view::npos) return std::nullopt;
+  char* end = nullptr;
+  const std::string rest(log.substr(colon + 1, 32));
+  const long value = std::strtol(rest.c_str(), &end, 10);
+  if (end == rest.c_str()) return std::nullopt;
+  return value;
+}
+
+// Why libsndfile refused a file. Of one whose header it read but found
+// incomplete it says only that an internal structure is; the log of the
+// attempt shows what the header gave, so that the missing value can be named.
+std::string openFailureReason() {
+  char log[8192] = {};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log);
+  const std::string_view text(log);
+  const std::size_t summary = text.rfind("-----");
+  if (summary != std::string_view::npos) {
+    const std::string_view described = text.substr(0, summary);
+    if (loggedValue(described, "Sample rate") == 0)
+      return "the file has no sample rate (it gives 0)";
+    if (loggedValue(described, "Channels") == 0) return "the file has no sound channels";
+  }
+  return "not a sound file that can be read: " + asReason(sf_strerror(nullptr));
+}
+
 }  // namespace
 
 std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::path& file,
@@ -66,7 +99,7 @@ std::unique_ptr<SoundFileReader> SoundFileReader::open(const std::filesystem::pa
   SF_INFO info{};
   SNDFILE* sound = sf_open_fd(descriptor.get(), SFM_READ, &info, SF_FALSE);
   if (sound == nullptr) {
-    reason = "not a sound file that can be read: " + asReason(sf_strerror(nullptr));
+    reason = openFailureReason();
     return nullptr;
   }
   if (info.channels < 1 || info.samplerate < 1) {

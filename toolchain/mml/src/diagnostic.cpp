@@ -1,35 +1,32 @@
 #include "tambrel/mml/diagnostic.hpp"
 
-#include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace tambrel::mml {
 
+bool Diagnostics::SourceOrder::operator()(const Diagnostic& a, const Diagnostic& b) const {
+  return std::tie(a.location.line, a.location.column, a.message, a.severity) <
+         std::tie(b.location.line, b.location.column, b.message, b.severity);
+}
+
 void Diagnostics::error(Location location, std::string message) {
-  entries_.push_back({Severity::Error, file_, location, std::move(message)});
+  add({Severity::Error, file_, location, std::move(message)});
   ++errorCount_;
 }
 
 void Diagnostics::warning(Location location, std::string message) {
-  entries_.push_back({Severity::Warning, file_, location, std::move(message)});
+  add({Severity::Warning, file_, location, std::move(message)});
+}
+
+void Diagnostics::add(Diagnostic diagnostic) {
+  if (entries_.size() == kMaxReported && !SourceOrder()(diagnostic, *entries_.rbegin())) return;
+  entries_.insert(std::move(diagnostic));
+  if (entries_.size() > kMaxReported) entries_.erase(std::prev(entries_.end()));
 }
 
 std::vector<Diagnostic> Diagnostics::inSourceOrder() const {
-  std::vector<Diagnostic> sorted = entries_;
-  const auto key = [](const Diagnostic& d) {
-    return std::tie(d.location.line, d.location.column, d.message);
-  };
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
-  // A command on a line that names several channels, or inside a repeat, is
-  // checked once for each use; the user needs to hear about it once.
-  sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                           [&](const Diagnostic& a, const Diagnostic& b) {
-                             return key(a) == key(b) && a.severity == b.severity;
-                           }),
-               sorted.end());
-  if (sorted.size() > kMaxReported) sorted.resize(kMaxReported);
-  return sorted;
+  return {entries_.begin(), entries_.end()};
 }
 
 }  // namespace tambrel::mml

@@ -9,9 +9,14 @@
 namespace tambrel::mml {
 namespace {
 
+// Parts too large for the driver: after this many passes the rounding adds
+// up to a frame at most, longer than anyone listens.
+constexpr std::int64_t kApproximateDenominator = std::int64_t{1} << 32;
+
 // In lowest terms, so that the driver's own arithmetic on it stays small.
 driver::FrameTime toFrameTime(const Rational& time) {
-  const Rational reduced = time.reduced();
+  Rational reduced = time.reduced();
+  if (!reduced.fitsParts()) reduced = reduced.nearestWithDenominator(kApproximateDenominator);
   return {static_cast<std::uint64_t>(reduced.num()), static_cast<std::uint64_t>(reduced.den())};
 }
 

@@ -5,6 +5,7 @@
 
 #include "tambrel/mml/definition_table.hpp"
 #include "tambrel/mml/directive_table.hpp"
+#include "tambrel/mml/timing.hpp"
 #include "tambrel/mml/utf8.hpp"
 
 namespace tambrel::mml {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::size_t kHeaderTextBytes = 31;
 constexpr std::size_t kMaxRepeatDepth = 8;
+constexpr int kMaxAccidentalShift = 1'000'000'000;
 constexpr Range kDefinitionNumberRange{0, 63};
 constexpr Range kEnvelopeLevelRange{0, 15};
 constexpr Range kSampleRateRange{0, 15};
@@ -238,9 +240,35 @@ class Parser {
     skipToEndOfLine();
     for (Channel channel : channels) {
       for (const Command& command : lineCommands_) {
-        if (fitsChannel(command, channel)) model_.score(channel).commands.push_back(command);
+        if (keepsRoom(channel, command) && fitsChannel(command, channel)) {
+          model_.score(channel).commands.push_back(command);
+        }
       }
     }
+  }
+
+  // Past kMaxEventsPerChannel notes and rests outside repeats, each played
+  // once, the channel cannot fit in an NSF, which its timing reports; the
+  // commands after that are not kept, so that memory stays in proportion to
+  // what can be played. What is kept stands outside repeats, so it pairs.
+  bool keepsRoom(Channel channel, const Command& command) {
+    ChannelFill& fill = fill_[static_cast<std::size_t>(channel)];
+    if (fill.eventsOutsideRepeats > kMaxEventsPerChannel) return false;
+    switch (command.kind) {
+      case CommandKind::RepeatOpen:
+        ++fill.repeatDepth;
+        break;
+      case CommandKind::RepeatClose:
+        if (fill.repeatDepth > 0) --fill.repeatDepth;
+        break;
+      case CommandKind::Note:
+      case CommandKind::Rest:
+        if (fill.repeatDepth == 0) ++fill.eventsOutsideRepeats;
+        break;
+      default:
+        break;
+    }
+    return true;
   }
 
   // The tone's range depends on the channel; every other range is checked once.
@@ -307,11 +335,13 @@ class Parser {
     return std::nullopt;
   }
 
+  // Held within kMaxAccidentalShift, far past every channel's range, so that
+  // any number of marks still gives a note that is reported as out of range.
   int parseAccidentals() {
     int shift = 0;
     while (const Accidental* accidental = peekAccidental()) {
       ++pos_;
-      shift += accidental->shift;
+      shift = std::clamp(shift + accidental->shift, -kMaxAccidentalShift, kMaxAccidentalShift);
     }
     return shift;
   }
@@ -325,8 +355,8 @@ class Parser {
     return nullptr;
   }
 
-  // More dots than a few dozen overflow any exact time, which is reported
-  // where the note is timed; the count only needs to stay past that.
+  // Past a few dozen dots a length no longer changes by a frame; the count
+  // stays small so that its time's parts do too.
   std::uint8_t countDots() {
     std::uint8_t dots = 0;
     while (peekSymbol(".")) {
@@ -398,9 +428,13 @@ class Parser {
     const Token& number = take();
     const std::int64_t value = sign * number.value;
     if (!inRange(value, info.range)) {
+      // As written: the number's value stops growing past every range.
+      const std::string written = (signLocation.line == 0 ? ""
+                                   : sign < 0             ? "-"
+                                                          : "+") +
+                                  std::string(number.text);
       error(signLocation.line != 0 ? signLocation : number.location,
-            std::string(info.name) + " " + std::to_string(value) + " is out of range " +
-                rangeText(info.range));
+            std::string(info.name) + " " + written + " is out of range " + rangeText(info.range));
       // A repeat stays paired, so that its bad count brings no second message.
       command.value = info.defaultValue;
       return command.kind == CommandKind::RepeatClose;
@@ -666,6 +700,11 @@ class Parser {
   bool exhausted_ = false;
   SongModel model_;
   std::vector<Command> lineCommands_;  // one line's, before they go to its channels
+  struct ChannelFill {
+    std::size_t repeatDepth = 0;
+    std::size_t eventsOutsideRepeats = 0;
+  };
+  std::array<ChannelFill, kChannelCount> fill_{};
 };
 
 }  // namespace

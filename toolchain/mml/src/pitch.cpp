@@ -1,5 +1,6 @@
 #include "tambrel/mml/pitch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -15,8 +16,11 @@ constexpr int kLowestNote = -48;
 constexpr int kHighestNote = 7 * 12 + 11 + 48;
 using PeriodTable = std::array<long, kHighestNote - kLowestNote + 1>;
 
+// Held below a ceiling: the period of a note far below every range (a
+// thousand flats) passes what a long holds, or is infinite.
 long periodFor(int noteNumber, double divider) {
-  return std::lround(kCpuHz / (divider * noteFrequency(noteNumber))) - 1;
+  constexpr double kPeriodCeiling = 1e9;
+  return std::lround(std::min(kCpuHz / (divider * noteFrequency(noteNumber)), kPeriodCeiling)) - 1;
 }
 
 // Worked out once: a song asks for the same few dozen notes thousands of times.

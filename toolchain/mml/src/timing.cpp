@@ -1,14 +1,17 @@
 #include "tambrel/mml/timing.hpp"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 
 namespace tambrel::mml {
 namespace {
 
 constexpr std::int64_t kFramesPerQuarterMinute = 14400;  // 60 frames a second x 60 s x 4 quarters
-constexpr std::size_t kMaxEventsPerChannel = 1'000'000;
-constexpr std::size_t kMaxStepsPerChannel = 20'000'000;
+// Room for 64 commands to each note or rest of the longest channel an NSF
+// holds, while bounding the time that repeats without notes may take.
+constexpr std::size_t kMaxStepsPerChannel = 64 * kMaxEventsPerChannel;
 constexpr int kLowestOctave = 0;
 constexpr int kHighestOctave = 7;
 
@@ -45,49 +48,48 @@ class ChannelTimer {
     std::vector<RepeatPass> repeats;
     std::size_t steps = 0;
     std::size_t pc = 0;
-    try {
-      while (pc < commands.size()) {
-        const Command& command = commands[pc];
-        if (++steps > kMaxStepsPerChannel || result_.events.size() > kMaxEventsPerChannel) {
-          diagnostics_.error(command.location, "the repeats make channel " +
-                                                   std::string(1, channelLetter(channel_)) +
-                                                   " too long to compile");
-          break;
-        }
-        switch (command.kind) {
-          case CommandKind::RepeatOpen:
-            repeats.push_back({pc, 1, commands[command.partner].value});
-            break;
-          case CommandKind::RepeatBreak:
-            if (repeats.back().pass == repeats.back().count) {
-              repeats.pop_back();
-              pc = command.partner;
-            }
-            break;
-          case CommandKind::RepeatClose:
-            if (repeats.back().pass < repeats.back().count) {
-              ++repeats.back().pass;
-              pc = repeats.back().open;
-            } else {
-              repeats.pop_back();
-            }
-            break;
-          default:
-            execute(command);
-            break;
-        }
-        ++pc;
+    while (pc < commands.size() && !tooManyEvents_) {
+      const Command& command = commands[pc];
+      if (++steps > kMaxStepsPerChannel) {
+        diagnostics_.error(command.location, channelName() + " runs more than " +
+                                                 std::to_string(kMaxStepsPerChannel) + " commands" +
+                                                 unrolledNote() + "; the compiler plays no more");
+        break;
       }
-    } catch (const RationalOverflow&) {
-      diagnostics_.error(commands[pc].location,
-                         "the times on this channel cannot be kept exactly (too many different "
-                         "tempos or dots)");
+      switch (command.kind) {
+        case CommandKind::RepeatOpen:
+          repeats.push_back({pc, 1, commands[command.partner].value});
+          break;
+        case CommandKind::RepeatBreak:
+          if (repeats.back().pass == repeats.back().count) {
+            repeats.pop_back();
+            pc = command.partner;
+          }
+          break;
+        case CommandKind::RepeatClose:
+          if (repeats.back().pass < repeats.back().count) {
+            ++repeats.back().pass;
+            pc = repeats.back().open;
+            repeated_ = true;
+          } else {
+            repeats.pop_back();
+          }
+          break;
+        default:
+          execute(command);
+          break;
+      }
+      ++pc;
     }
     result_.end = now_;
     return std::move(result_);
   }
 
  private:
+  std::string channelName() const { return "channel " + std::string(1, channelLetter(channel_)); }
+
+  std::string unrolledNote() const { return repeated_ ? " with its repeats unrolled" : ""; }
+
   // About how many notes and rests the channel plays, repeats counted in
   // (a '|' may make it fewer): enough room saves growing a long song's
   // events many times over.
@@ -206,7 +208,15 @@ class ChannelTimer {
     if (length.unit == Length::Unit::Frames) return Rational(length.value);
     if (length.value != lastLength_.value || length.dots != lastLength_.dots ||
         state_.tempo != lastTempo_) {
-      lastFrames_ = noteValueFrames(state_.tempo, length.value, length.dots);
+      // A repeat may switch between a few lengths and tempos many times, and
+      // one with many dots costs the slow arithmetic: each is worked out once.
+      const auto key = std::make_tuple(state_.tempo, length.value, length.dots);
+      auto known = knownFrames_.find(key);
+      if (known == knownFrames_.end()) {
+        known = knownFrames_.emplace(key, noteValueFrames(state_.tempo, length.value, length.dots))
+                    .first;
+      }
+      lastFrames_ = known->second;
       lastLength_ = length;
       lastTempo_ = state_.tempo;
     }
@@ -270,6 +280,13 @@ class ChannelTimer {
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);
+    if (result_.events.size() > kMaxEventsPerChannel) {
+      diagnostics_.error(command.location, channelName() + " plays more than " +
+                                               std::to_string(kMaxEventsPerChannel) +
+                                               " notes and rests" + unrolledNote() +
+                                               "; no NSF holds that many");
+      tooManyEvents_ = true;
+    }
   }
 
   void advance(const Rational& length) { now_ += length; }
@@ -283,19 +300,23 @@ class ChannelTimer {
   Length lastLength_{Length::Unit::NoteValue, 0, 0};
   int lastTempo_ = 0;
   Rational lastFrames_;
+  std::map<std::tuple<int, std::int32_t, std::uint8_t>, Rational> knownFrames_;
+  bool repeated_ = false;  // some repeat has been passed through more than once
+  bool tooManyEvents_ = false;
 };
 
 }  // namespace
 
 Rational noteValueFrames(int tempo, int noteValue, int dots) {
-  // A dotted length is the plain one times (2^(dots+1) - 1) / 2^dots.
-  Rational length(kFramesPerQuarterMinute, static_cast<std::int64_t>(tempo) * noteValue);
-  Rational part = length;
-  for (int i = 0; i < dots; ++i) {
-    part = part * Rational(1, 2);
-    length += part;
+  // A dotted length is the plain one times 2 - 1/2^dots: worked out in a few
+  // steps rather than one for each dot, which would be slow for hundreds.
+  constexpr int kShiftStep = 62;
+  Rational lastDot(1);
+  for (int left = dots; left > 0; left -= kShiftStep) {
+    lastDot = lastDot * Rational(1, std::int64_t{1} << std::min(left, kShiftStep));
   }
-  return length;
+  const Rational plain(kFramesPerQuarterMinute, static_cast<std::int64_t>(tempo) * noteValue);
+  return dots == 0 ? plain : plain * (Rational(2) - lastDot);
 }
 
 TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {

@@ -20,9 +20,11 @@ enum class Durability { Synced, Unsynced };
 // ".NAME.XXXXXX" beside it, which takes the old file's permission bits (a new
 // file's are 0666 less the umask) and is renamed over it once complete. A
 // symbolic link is written through to its target, and a file that may not be
-// written is refused as opening it would be. Only where the folder takes no
-// new file is the file written in place, and a write that fails there puts
-// the old content back. The failure's reason is the system's (strerror).
+// written is refused as opening it would be. A target that is no regular
+// file, such as a FIFO or /dev/null, is written into as it is, unsynced. Only
+// where the folder takes no new file is the file written in place, and a
+// write that fails there puts the old content back. The failure's reason is the system's
+// (strerror).
 Result<void> writeFileAtomically(const std::string& path, std::span<const std::byte> bytes,
                                  Durability durability);
 

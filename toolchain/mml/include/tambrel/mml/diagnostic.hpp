@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Diagnostic {
 };
 
 // The problems that every stage appends to; read them back in source order.
+// Only the first kMaxReported in source order are kept, each once: a command
+// inside a repeat, or on a line naming several channels, is checked at every
+// use, and a hostile song may bring millions of problems.
 class Diagnostics {
  public:
   static constexpr std::size_t kMaxReported = 50;
@@ -36,8 +40,14 @@ class Diagnostics {
   std::vector<Diagnostic> inSourceOrder() const;
 
  private:
+  void add(Diagnostic diagnostic);
+
+  struct SourceOrder {
+    bool operator()(const Diagnostic& a, const Diagnostic& b) const;
+  };
+
   std::string file_;
-  std::vector<Diagnostic> entries_;
+  std::set<Diagnostic, SourceOrder> entries_;
   std::size_t errorCount_ = 0;
 };
 

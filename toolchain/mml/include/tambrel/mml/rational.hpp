@@ -1,26 +1,25 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <memory>
 
 namespace tambrel::mml {
 
-// Thrown when a result does not fit in 64 bits.
-class RationalOverflow : public std::overflow_error {
- public:
-  RationalOverflow() : std::overflow_error("rational number out of range") {}
-};
-
-// An exact fraction num / den, den > 0. Sums of fractions with the same
-// denominator keep it as it is (the times of a song at one tempo), saving the
-// divisions of reducing them; every other result is in lowest terms, so the
-// parts stay small. Comparisons are by value. An operation whose reduced
-// result does not fit in 64 bits throws RationalOverflow.
+// An exact fraction num / den, den > 0, of any size. Sums of fractions with
+// the same denominator keep it as it is (the times of a song at one tempo),
+// saving the divisions of reducing them; every other result is in lowest
+// terms, so the parts stay small. Parts that fit in 64 bits take plain
+// arithmetic; only larger ones, such as the times after many tempo changes,
+// take the slower arbitrary-precision kind. Comparisons are by value.
 class Rational {
  public:
-  constexpr Rational() = default;
+  Rational() = default;
   Rational(std::int64_t whole);  // NOLINT: integers convert on purpose
   Rational(std::int64_t num, std::int64_t den);
+  Rational(const Rational& other);
+  Rational(Rational&& other) noexcept = default;
+  Rational& operator=(const Rational& other);
+  Rational& operator=(Rational&& other) noexcept = default;
 
   // A fraction with den > 0, taken as it is.
   static Rational fromParts(std::int64_t num, std::int64_t den);
@@ -28,13 +27,20 @@ class Rational {
   // The same value in lowest terms.
   Rational reduced() const;
 
+  // Whether num() and den() hold the value; a reduced one with larger parts
+  // has them only in the arbitrary-precision form.
+  bool fitsParts() const { return !big_; }
   std::int64_t num() const { return num_; }
   std::int64_t den() const { return den_; }
+
+  // The nearest fraction with this denominator, for a value whose own parts
+  // do not fit in 64 bits.
+  Rational nearestWithDenominator(std::int64_t den) const;
 
   // The nearest integer; halves round up.
   std::int64_t roundNearest() const;
   std::int64_t floor() const;
-  double toDouble() const { return static_cast<double>(num_) / static_cast<double>(den_); }
+  double toDouble() const;
 
   friend Rational operator+(const Rational& a, const Rational& b);
   friend Rational operator-(const Rational& a, const Rational& b);
@@ -45,9 +51,24 @@ class Rational {
   friend bool operator==(const Rational& a, const Rational& b);
   friend bool operator<(const Rational& a, const Rational& b);
 
+  struct Big;  // the arbitrary-precision form
+  // Out of line, so that the inline moves need not know Big.
+  struct BigDeleter {
+    void operator()(Big* value) const;
+  };
+  using BigPointer = std::unique_ptr<Big, BigDeleter>;
+
  private:
+  // Back to 64-bit parts when the value's fit.
+  static Rational ofBig(BigPointer value);
+  // The value in the arbitrary-precision form: its own, or the parts set
+  // into scratch.
+  const Big& asBig(Big& scratch) const;
+  friend Rational bigResult(const Rational& a, const Rational& b, char operation);
+
   std::int64_t num_ = 0;
   std::int64_t den_ = 1;
+  BigPointer big_;  // set only when the parts do not fit in 64 bits
 };
 
 }  // namespace tambrel::mml

@@ -22,7 +22,7 @@ struct TimedEvent {
   std::int8_t volume = 15;
   std::int8_t tone = 0;
   std::int16_t tempo = 120;     // at the event's start, for messages
-  std::int16_t noteNumber = 0;  // 12 x octave + semitone + transpose
+  std::int32_t noteNumber = 0;  // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
