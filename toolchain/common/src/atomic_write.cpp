@@ -94,7 +94,10 @@ mode_t newFileMode() {
 
 // The temporary file's name up to mkstemp's six characters: ".NAME.".
 std::string temporaryPrefix(const std::string& target) {
-  return "." + target.substr(target.rfind('/') + 1) + ".";
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + std::string&&.
+  std::string prefix(".");
+  prefix.append(target, target.rfind('/') + 1).append(".");
+  return prefix;
 }
 
 bool isTemporaryName(const std::string& name, const std::string& prefix) {
