@@ -251,7 +251,9 @@ class MmlClassificationTest : public QObject {
       }
     }
     for (const mml::DirectiveInfo& info : mml::directiveTable()) {
-      const std::string directive = "#" + std::string(info.word);
+      // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) about "#" + std::string.
+      std::string directive("#");
+      directive += info.word;
       const qsizetype length = static_cast<qsizetype>(directive.size());
       QTest::addRow("%s", directive.c_str())
           << QString::fromStdString(directive + (info.takesText ? " Song" : ""))
