@@ -87,6 +87,8 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
       !highlighted(floorView->document()->lastBlock().previous()))
     throw std::runtime_error("the loaded song is not highlighted to its end");
   figure.take(timing);
+  // The older floor: no highlighting at all.
+  floorHighlighter.setDocument(nullptr);
   const PairTiming firstPaint =
       timePair(context.runs, {[&] { floorView->clear(); }, [&] { freadAndShow(song, *floorView); }},
                {[&] { editor.setString(QString()); },
@@ -95,11 +97,13 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
                   QCoreApplication::processEvents();
                 }});
   char note[300];
-  std::snprintf(note, sizeof note,
-                "to the first turn of the event loop only (the top highlighted, the rest not "
-                "yet), against the same floor to its first turn: %.2f ms against %.2f ms, %.2f ×",
-                firstPaint.programSeconds * 1e3, firstPaint.floorSeconds * 1e3,
-                firstPaint.programSeconds / firstPaint.floorSeconds);
+  std::snprintf(
+      note, sizeof note,
+      "to the first turn of the event loop only (the top highlighted, the rest not "
+      "yet), against the older floor, `setPlainText` without highlighting, to its first turn: "
+      "%.2f ms against %.2f ms, %.2f ×",
+      firstPaint.programSeconds * 1e3, firstPaint.floorSeconds * 1e3,
+      firstPaint.programSeconds / firstPaint.floorSeconds);
   figure.note = note;
   return figure;
 }
