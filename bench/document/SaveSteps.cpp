@@ -1,6 +1,6 @@
-// The parts of saving a 10 MiB song, each timed alone (median of 11): taking
+// The steps of saving a 10 MiB song, each timed alone (median of 11): taking
 // the text out of the editor's document, encoding it, writing it safely.
-// Prints one line per part.
+// Prints one line per step.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -18,14 +18,14 @@
 
 namespace {
 
-double medianMilliseconds(const std::function<void()>& part) {
+double medianMilliseconds(const std::function<void()>& step) {
   constexpr int kRuns = 11;
-  part();
+  step();
   std::vector<double> times;
   for (int run = 0; run < kRuns; ++run) {
     QElapsedTimer timer;
     timer.start();
-    part();
+    step();
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
   std::sort(times.begin(), times.end());
@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
   const std::string file = folder.filePath(QStringLiteral("song.mml")).toStdString();
 
   std::size_t sink = 0;
-  const auto report = [](const char* part, double milliseconds) {
-    std::printf("%-58s %7.2f ms\n", part, milliseconds);
+  const auto report = [](const char* step, double milliseconds) {
+    std::printf("%-58s %7.2f ms\n", step, milliseconds);
   };
   report("QTextDocument::toRawText",
          medianMilliseconds([&] { sink += editor.document()->toRawText().size(); }));
