@@ -30,29 +30,43 @@ ssize_t readRetrying(int fd, char* into, std::size_t size) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& environment, bool keepStandardError) {
+                           const std::vector<std::string>& environment,
+                           StandardError standardError) {
   std::array<int, 2> ends{};
+  std::array<int, 2> errorEnds{-1, -1};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe");
+  if (standardError == StandardError::Piped && ::pipe2(errorEnds.data(), O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    throw std::system_error(error, std::generic_category(), "pipe");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  if (!keepStandardError)
+  if (standardError == StandardError::ToNull)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (standardError == StandardError::Piped)
+    posix_spawn_file_actions_adddup2(&actions, errorEnds[1], STDERR_FILENO);
   std::vector<char*> argv = pointersTo(arguments);
   std::vector<char*> envp = pointersTo(environment);
   const int failure = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
+  if (errorEnds[1] >= 0) ::close(errorEnds[1]);
   if (failure != 0) {
     ::close(ends[0]);
+    if (errorEnds[0] >= 0) ::close(errorEnds[0]);
     throw std::system_error(failure, std::generic_category(), "posix_spawn " + arguments[0]);
   }
   output_ = ends[0];
+  error_ = errorEnds[0];
 }
 
 ChildProcess::~ChildProcess() {
   if (output_ >= 0) ::close(output_);
+  if (error_ >= 0) ::close(error_);
   wait();
 }
 

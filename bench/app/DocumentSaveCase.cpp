@@ -36,7 +36,8 @@ void fwriteAndSync(const std::filesystem::path& file, const std::string& bytes) 
 
 Figure measureDocumentSave(const BenchContext& context, LoadedProgram& program) {
   const std::string bytes = mmlSong(kSongBytes);
-  const auto floorFile = context.folder / "fwrite.mml";
+  const auto floorFile = context.folder / "floor-saved.mml";
+  const auto plainFile = context.folder / "fwrite.mml";
   const auto song = context.folder / "saved.mml";
   TambrelCtrl& ctrl = program.ctrl();
   program.useSourceFile(song);
@@ -44,25 +45,29 @@ Figure measureDocumentSave(const BenchContext& context, LoadedProgram& program) 
 
   Figure figure;
   figure.what = "Saving a 10 MiB editor text, `saveTextToFile`";
-  figure.floor = "one `fwrite` of the same bytes to a new file";
+  figure.floor =
+      "the same bytes replacing a file safely: a temporary file, one `write`, `fsync`, "
+      "`rename` over the old file";
   figure.judgement = Judgement::TimeAtMost;
-  figure.target = 2;
-  const PairTiming timing = timePair(
-      context.runs,
-      {[&] { std::filesystem::remove(floorFile); }, [&] { fwriteNewFile(floorFile, bytes); }},
-      {{}, [&] {
-         if (!ctrl.saveTextToFile()) throw std::runtime_error("the save failed");
-       }});
+  figure.target = 1.5;
+  const PairTiming timing =
+      timePair(context.runs, {{}, [&] { replaceFileSafely(floorFile, bytes); }},
+               {{}, [&] {
+                  if (!ctrl.saveTextToFile()) throw std::runtime_error("the save failed");
+                }});
   if (contentOf(song) != bytes) throw std::runtime_error("the saved file does not hold the text");
-  figure.floorValue = timing.floorSeconds;
-  figure.programValue = timing.programSeconds;
-  const double synced = timeAlone(context.runs, {[&] { std::filesystem::remove(floorFile); },
-                                                 [&] { fwriteAndSync(floorFile, bytes); }});
-  char note[160];
+  figure.take(timing);
+  const double plain = timeAlone(context.runs, {[&] { std::filesystem::remove(plainFile); },
+                                                [&] { fwriteNewFile(plainFile, bytes); }});
+  const double synced = timeAlone(context.runs, {[&] { std::filesystem::remove(plainFile); },
+                                                 [&] { fwriteAndSync(plainFile, bytes); }});
+  char note[300];
   std::snprintf(note, sizeof note,
-                "the same `fwrite` followed by `fsync`, as a save that survives a crash needs: "
-                "%.2f ms; the save takes %.2f × that",
-                synced * 1e3, timing.programSeconds / synced);
+                "the stricter older floors, which leave the old file in place and the data "
+                "unsynced or only synced: one `fwrite` to a new file %.2f ms (%.2f ×), "
+                "`fwrite` and `fsync` %.2f ms (%.2f ×)",
+                plain * 1e3, timing.programSeconds / plain, synced * 1e3,
+                timing.programSeconds / synced);
   figure.note = note;
   return figure;
 }

@@ -45,6 +45,19 @@ std::string targetText(const Figure& figure) {
 
 }  // namespace
 
+void Figure::take(const PairTiming& timing) {
+  floorValue = timing.floorSeconds;
+  programValue = timing.programSeconds;
+  floorCpu = timing.floorCpuSeconds;
+  programCpu = timing.programCpuSeconds;
+}
+
+std::optional<double> Figure::cpuRatio() const {
+  if (!floorCpu || !programCpu || *floorCpu <= 0 || *programCpu <= 0) return std::nullopt;
+  if (judgement == Judgement::ThroughputAtLeast) return *floorCpu / *programCpu;
+  return *programCpu / *floorCpu;
+}
+
 std::optional<double> Figure::ratio() const {
   if (!programValue || *programValue <= 0 || floorValue <= 0) return std::nullopt;
   // Throughput over the same bytes: the floor's time over the program's.
@@ -60,13 +73,16 @@ bool Figure::met() const {
 
 void printReport(const std::vector<Figure>& figures, int runs) {
   std::printf("Medians of %d runs; each ratio against its floor from the same run.\n\n", runs);
-  std::printf("| What | Floor | Floor median | Program median | Ratio | Target | Met |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| What | Floor | Floor median | Program median | Ratio | CPU ratio | Target | Met |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Figure& figure : figures) {
     const std::optional<double> value = figure.ratio();
-    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", figure.what.c_str(), figure.floor.c_str(),
-                floorText(figure).c_str(), programText(figure).c_str(),
-                value ? formatted("%.2f ×", *value).c_str() : "–", targetText(figure).c_str(),
+    const std::optional<double> cpu = figure.cpuRatio();
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", figure.what.c_str(),
+                figure.floor.c_str(), floorText(figure).c_str(), programText(figure).c_str(),
+                value ? formatted("%.2f ×", *value).c_str() : "–",
+                cpu ? formatted("%.2f ×", *cpu).c_str() : "–", targetText(figure).c_str(),
                 value ? (figure.met() ? "yes" : "**no**") : "–");
   }
   bool heading = false;

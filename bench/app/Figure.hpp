@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "PairTiming.hpp"
+
 namespace tambrel::bench {
 
 // How a figure is judged against its target.
@@ -24,11 +26,18 @@ struct Figure {
   // the program's side could not be measured (see note).
   double floorValue = 0;
   std::optional<double> programValue;
+  // Median CPU seconds of each side, for the two time kinds (see PairTiming).
+  std::optional<double> floorCpu;
+  std::optional<double> programCpu;
   // Bytes moved, for the throughput kind (the same on both sides).
   double bytes = 0;
   std::string note;
 
+  // Takes the medians of a timed pair.
+  void take(const PairTiming& timing);
   std::optional<double> ratio() const;
+  // The same ratio in CPU time, when both sides' CPU time is known.
+  std::optional<double> cpuRatio() const;
   bool met() const;
 };
 

@@ -1,7 +1,11 @@
 #include "Floors.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -51,6 +55,46 @@ std::string shellOutput(const std::string& command) {
   std::string output = child.readOutput();
   child.wait();
   return output;
+}
+
+std::pair<std::size_t, std::size_t> collectShellStreams(const std::string& command) {
+  ChildProcess child(shellArguments(command), compileEnvironment(), StandardError::Piped);
+  std::array<std::string, 2> kept;
+  std::array<pollfd, 2> streams{pollfd{child.output(), POLLIN, 0},
+                                pollfd{child.error(), POLLIN, 0}};
+  std::array<char, 64 * 1024> buffer{};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(streams.data(), streams.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      const ssize_t count = ::read(streams[i].fd, buffer.data(), buffer.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        streams[i].fd = -1;
+        --open;
+        continue;
+      }
+      kept[i].append(buffer.data(), static_cast<std::size_t>(count));
+    }
+  }
+  child.wait();
+  return {kept[0].size(), kept[1].size()};
+}
+
+void replaceFileSafely(const std::filesystem::path& file, const std::string& bytes) {
+  const std::filesystem::path temporary = file.string() + ".floor-XXXXXX";
+  std::string name = temporary.string();
+  const int descriptor = ::mkstemp(name.data());
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "mkstemp");
+  const bool written =
+      ::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  const bool synced = ::fsync(descriptor) == 0;
+  if (::close(descriptor) != 0 || !written || !synced || ::rename(name.c_str(), file.c_str()) != 0)
+    throw std::system_error(errno, std::generic_category(), "safe write of " + file.string());
 }
 
 void showPlainText(QPlainTextEdit& view, const QString& text) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 class QPlainTextEdit;
 
@@ -20,6 +21,14 @@ long long drainShellOutput(const std::string& command);
 
 // Starts command with /bin/sh -c and answers its standard output.
 std::string shellOutput(const std::string& command);
+
+// Starts command with /bin/sh -c and reads its standard output and standard
+// error with poll to their ends, keeping all of each; answers the two sizes.
+std::pair<std::size_t, std::size_t> collectShellStreams(const std::string& command);
+
+// Replaces file with the bytes the safe way: a new file beside it, one
+// write, fsync, rename over the old one.
+void replaceFileSafely(const std::filesystem::path& file, const std::string& bytes);
 
 // Sets the text of the view and lets the event loop show it.
 void showPlainText(QPlainTextEdit& view, const QString& text);

@@ -14,10 +14,14 @@ struct TimedOperation {
   std::function<double()> runTimingItself = {};
 };
 
-// Median seconds of the floor and of the program, measured in the same run.
+// Median seconds of the floor and of the program, measured in the same run:
+// wall-clock time, and the CPU time of this process and of the children it
+// waited for meanwhile, which the machine's other work disturbs less.
 struct PairTiming {
   double floorSeconds = 0;
   double programSeconds = 0;
+  double floorCpuSeconds = 0;
+  double programCpuSeconds = 0;
 };
 
 // Times both operations runs times each, alternating which goes first so that

@@ -46,8 +46,7 @@ Figure measureResultView(const BenchContext& context, LoadedProgram& program) {
   const PairTiming timing = timePair(context.runs, floor, compile);
   if (result.string().size() != static_cast<qsizetype>(kOutputBytes))
     throw std::runtime_error("the result view does not hold the whole output");
-  figure.floorValue = timing.floorSeconds;
-  figure.programValue = timing.programSeconds;
+  figure.take(timing);
 
   // The floor's two parts by themselves, for the stricter reading: the
   // program's time less the script's, against setPlainText alone.

@@ -82,8 +82,7 @@ Figure measureStartUp(const BenchContext& context) {
   figure.target = 1.5;
   const PairTiming timing = timePair(context.runs, startUpOf({context.minimalWindow}, environment),
                                      startUpOf({context.startUpProbe}, environment));
-  figure.floorValue = timing.floorSeconds;
-  figure.programValue = timing.programSeconds;
+  figure.take(timing);
   const double textView =
       timeAlone(context.runs, startUpOf({context.minimalWindow, "--text-view"}, environment));
   figure.note = textViewNote(textView, timing);

@@ -1,5 +1,6 @@
 #include <QByteArray>
 #include <QEventLoop>
+#include <cstdio>
 #include <stdexcept>
 
 #include "Cases.hpp"
@@ -46,14 +47,35 @@ Figure measureStreamCollection(const BenchContext& context) {
   figure.what =
       "Collecting 64 MiB of standard output and 64 MiB of standard error, "
       "interleaved 4 KiB writes (the process layer's `readStreams` in the event loop)";
-  figure.floor = "one reader draining one 128 MiB stream through a pipe";
+  figure.floor =
+      "the same writer's two pipes read with `poll` in 64 KiB reads, all of both kept in two "
+      "growing buffers";
   figure.judgement = Judgement::ThroughputAtLeast;
-  figure.target = 0.5;
+  figure.target = 0.8;
   figure.bytes = 2.0 * static_cast<double>(kBytesEach);
-  const PairTiming timing = timePair(context.runs, {{}, [&] { drainShellOutput(oneStream); }},
-                                     {{}, [&] { collectBoth(twoStreams); }});
-  figure.floorValue = timing.floorSeconds;
-  figure.programValue = timing.programSeconds;
+  const std::string twoStreamsText = twoStreams.toStdString();
+  const TimedOperation program{{}, [&] { collectBoth(twoStreams); }};
+  const PairTiming timing = timePair(context.runs,
+                                     {{},
+                                      [&] {
+                                        const auto sizes = collectShellStreams(twoStreamsText);
+                                        if (sizes.first != kBytesEach || sizes.second != kBytesEach)
+                                          throw std::runtime_error("short streams");
+                                      }},
+                                     program);
+  figure.take(timing);
+  const PairTiming onePipe =
+      timePair(context.runs, {{}, [&] { drainShellOutput(oneStream); }}, program);
+  char note[300];
+  std::snprintf(note, sizeof note,
+                "against the stricter older floor, one 128 MiB stream through one pipe drained "
+                "into one reused buffer (no second pipe, nothing kept): %.0f MB/s against "
+                "%.0f MB/s, %.2f × (CPU %.2f ×)",
+                figure.bytes / onePipe.programSeconds / 1e6,
+                figure.bytes / onePipe.floorSeconds / 1e6,
+                onePipe.floorSeconds / onePipe.programSeconds,
+                onePipe.floorCpuSeconds / onePipe.programCpuSeconds);
+  figure.note = note;
   return figure;
 }
 

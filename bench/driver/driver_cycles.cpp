@@ -1,19 +1,27 @@
 // Counts the driver's play routine in CPU cycles per call, exactly: sim65
 // runs init and then play n times for every n up to the song's length, and
 // the difference between consecutive runs is one call (its JSR and RTS
-// included). Usage: driver_cycles [FRAMES] [--each]
+// included). Usage: driver_cycles [FRAMES] [--each] [SONG.mml...]; the songs
+// given (the examples) are compiled here and counted the same way.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "benchmark_song.hpp"
 #include "sim65_runner.hpp"
 #include "tambrel/driver/driver_image.hpp"
 #include "tambrel/driver/nsf_builder.hpp"
+#include "tambrel/mml/compiler.hpp"
+#include "tambrel/mml/dmc_sound_converter.hpp"
 
 namespace {
 
@@ -38,15 +46,56 @@ std::vector<std::uint8_t> harness(const std::vector<std::uint8_t>& nsf, std::siz
   return code;
 }
 
+// The cycles of every call of play over frames frames of the NSF: init's
+// (with the harness's start) apart, then call n of play for frame n.
+struct Cycles {
+  std::uint64_t init = 0;
+  std::vector<std::uint64_t> perCall;
+};
+
+Cycles countCycles(tambrel::bench::Sim65Runner& sim65, const std::vector<std::uint8_t>& nsf,
+                   std::size_t frames) {
+  std::vector<std::uint64_t> totals;
+  for (std::size_t plays = 0; plays <= frames; ++plays) {
+    totals.push_back(sim65.cycles(harness(nsf, plays), kHarnessAddress));
+  }
+  Cycles cycles;
+  cycles.init = totals[0];
+  for (std::size_t i = 1; i < totals.size(); ++i)
+    cycles.perCall.push_back(totals[i] - totals[i - 1]);
+  return cycles;
+}
+
+double averageOf(const std::vector<std::uint64_t>& values) {
+  return double(std::accumulate(values.begin(), values.end(), 0ull)) / double(values.size());
+}
+
+// An example song, compiled in this process as the program's export does.
+std::vector<std::uint8_t> compiledSong(const std::filesystem::path& song) {
+  std::ifstream input(song, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  if (!input.good() && !input.eof()) throw std::runtime_error("cannot read " + song.string());
+  tambrel::mml::CompileOptions options;
+  options.sourceDirectory = song.parent_path().empty() ? "." : song.parent_path();
+  options.soundConverter = tambrel::mml::dmcSoundConverter();
+  const tambrel::mml::CompileResult result =
+      tambrel::mml::compileSource(bytes, song.filename().string(), options);
+  if (result.hasErrors) throw std::runtime_error(song.string() + " does not compile");
+  return result.nsf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::size_t maxFrames = (0x8000 - kHarnessAddress - 16) / 3;
   std::size_t frames = 800;  // the whole loop and the start of its second pass
   bool each = false;
+  std::vector<std::filesystem::path> songs;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--each") {
       each = true;
+    } else if (std::string_view(argv[i]).ends_with(".mml")) {
+      songs.emplace_back(argv[i]);
     } else {
       frames = std::min<std::size_t>(std::strtoul(argv[i], nullptr, 10), maxFrames);
     }
@@ -55,21 +104,16 @@ int main(int argc, char** argv) {
     const auto build = tambrel::driver::buildNsf(tambrel::bench::benchmarkSong());
     if (build.image.empty()) throw std::runtime_error("the benchmark song does not fit");
     tambrel::bench::Sim65Runner sim65(TAMBREL_SIM65);
-    std::vector<std::uint64_t> totals;
-    for (std::size_t plays = 0; plays <= frames; ++plays) {
-      totals.push_back(sim65.cycles(harness(build.image, plays), kHarnessAddress));
-    }
-    std::vector<std::uint64_t> perCall;
-    for (std::size_t i = 1; i < totals.size(); ++i) perCall.push_back(totals[i] - totals[i - 1]);
-    const std::uint64_t init = totals[0];
+    const Cycles cycles = countCycles(sim65, build.image, frames);
+    const std::vector<std::uint64_t>& perCall = cycles.perCall;
     const std::uint64_t peak = *std::max_element(perCall.begin(), perCall.end());
-    const double average =
-        double(std::accumulate(perCall.begin(), perCall.end(), 0ull)) / double(perCall.size());
+    const double average = averageOf(perCall);
     // Init plays frame 0, so call n of play is frame n.
     const auto peakFrame = std::max_element(perCall.begin(), perCall.end()) - perCall.begin() + 1;
     std::printf("driver: %zu bytes; benchmark song NSF: %zu bytes\n",
                 tambrel::driver::driverImage().bytes.size(), build.image.size());
-    std::printf("init and harness start: %llu cycles\n", static_cast<unsigned long long>(init));
+    std::printf("init and harness start: %llu cycles\n",
+                static_cast<unsigned long long>(cycles.init));
     std::printf(
         "play over %zu frames (JSR and RTS included): average %.1f cycles, peak %llu "
         "cycles (frame %td); targets: average <= 600, peak <= 1500\n",
@@ -82,6 +126,15 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < perCall.size(); ++i) {
         std::printf("frame %zu: %llu cycles\n", i + 1, static_cast<unsigned long long>(perCall[i]));
       }
+    }
+    // The examples are reported beside it; the targets are the benchmark song's.
+    for (const std::filesystem::path& song : songs) {
+      const Cycles songCycles = countCycles(sim65, compiledSong(song), frames);
+      const auto songPeak = std::max_element(songCycles.perCall.begin(), songCycles.perCall.end());
+      std::printf("%s over %zu frames: average %.1f cycles, peak %llu cycles (frame %td)\n",
+                  song.filename().c_str(), songCycles.perCall.size(), averageOf(songCycles.perCall),
+                  static_cast<unsigned long long>(*songPeak),
+                  songPeak - songCycles.perCall.begin() + 1);
     }
     return average <= 600 && peak <= 1500 ? 0 : 1;
   } catch (const std::exception& error) {

@@ -17,10 +17,15 @@
 namespace tambrel {
 namespace {
 
-platform::Font resultFont() {
+// Looked up at the first compile only: finding a family asks fontconfig, which
+// every compile used to pay for.
+const platform::Font& resultFont(std::optional<platform::Font>& found) {
   constexpr double kPoints = 10.0;
-  if (auto monaco = platform::Font::fontWithName(QStringLiteral("Monaco"), kPoints)) return *monaco;
-  return platform::Font::userFixedPitchFont(kPoints);
+  if (!found) {
+    found = platform::Font::fontWithName(QStringLiteral("Monaco"), kPoints);
+    if (!found) found = platform::Font::userFixedPitchFont(kPoints);
+  }
+  return *found;
 }
 
 // A reload replaces the editor's text with the file's; typing that was not
@@ -72,13 +77,13 @@ bool TambrelCtrl::runCompile(ResultShown shown) {
   if (!job) {
     result.appendString(QStringLiteral("error : cannot start /bin/sh: ") +
                         QString::fromStdString(job.error().reason));
-    result.setFont(resultFont());
+    result.setFont(resultFont(result_font));
     resultWin.setTitle(editor::compileOutputTitle());
     resultWin.makeKeyAndOrderFront();
     return false;
   }
   // Set before the output arrives, so that it is laid out once, in this font.
-  result.setFont(resultFont());
+  result.setFont(resultFont(result_font));
   resultWin.setTitle(editor::runningCompileTitle());
   stopButton.setEnabled(true);
   const CompileJob::Shown output = job->showOutput(result, resultWin);

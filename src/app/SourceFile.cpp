@@ -60,7 +60,7 @@ bool TambrelCtrl::saveTextToFile() {
     if (answer == platform::NSAlertAlternateReturn) return saveData(true) == kGoOn;
     source_file.allowReplacing(path);
   }
-  if (Result<void> saved = source_file.write(path, editText.textStorage().string()); !saved) {
+  if (Result<void> saved = source_file.write(path, editText.textStorage()); !saved) {
     showFileFailure("save", path, saved.error().reason);
     return false;
   }

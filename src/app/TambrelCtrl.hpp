@@ -11,6 +11,7 @@
 #include "document/SourceFile.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
+#include "platform/Font.hpp"
 #include "platform/ModalSeam.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
@@ -74,6 +75,8 @@ class TambrelCtrl : public platform::NSObject {
   std::unique_ptr<ConfigList> configs;
   // The source file's transfers, which remember the text's encoding.
   document::SourceFile source_file;
+  // The result view's font, found at the first compile.
+  std::optional<platform::Font> result_font;
   // The WAV export's options as last chosen, for this run of the program.
   platform::WavExportOptions wav_export_options;
   // The player, made at the first play; the map of the song it plays, none

@@ -64,7 +64,18 @@ Result<QString, ReadFailure> SourceFile::read(const QString& path) {
 }
 
 Result<void> SourceFile::write(const QString& path, const QString& text) {
-  const EncodedText encoded = encodeSource(text, encoding_);
+  return writeEncoded(path, encodeSource(text, encoding_));
+}
+
+Result<void> SourceFile::write(const QString& path, const platform::TextStorage& text) {
+  // encodeSource takes UTF-8 text as it is; other encodings check the whole string.
+  if (encoding_ == SourceEncoding::Utf8) {
+    return writeEncoded(path, {text.utf8(), SourceEncoding::Utf8});
+  }
+  return write(path, text.string());
+}
+
+Result<void> SourceFile::writeEncoded(const QString& path, const EncodedText& encoded) {
   // Synced: a song must survive a power failure right after its save.
   Result<void> written =
       writeFileAtomically(path.toStdString(),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/SourceEncoding.hpp"
+#include "platform/TextView.hpp"
 #include "tambrel/common/result.hpp"
 
 namespace tambrel::document {
@@ -35,6 +36,9 @@ class SourceFile {
   // reason, the file unchanged. A write done removes what writes of the file
   // killed before this program started left beside it.
   Result<void> write(const QString& path, const QString& text);
+  // The same for the text a view holds; as UTF-8 it is encoded straight from
+  // the view's raw text, without first making it one string with line ends.
+  Result<void> write(const QString& path, const platform::TextStorage& text);
 
   // The text is new, going by path: it is saved as UTF-8, and a file already
   // at path is not its content.
@@ -49,6 +53,8 @@ class SourceFile {
   SourceEncoding encoding() const { return encoding_; }
 
  private:
+  Result<void> writeEncoded(const QString& path, const EncodedText& encoded);
+
   SourceEncoding encoding_ = SourceEncoding::Utf8;
   std::optional<QString> otherContent_;
   // Made with the program's controller: temporary files older than this are

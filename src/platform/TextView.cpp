@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/UndoReporter.hpp"
@@ -84,6 +85,13 @@ Lines splitLines(const QString& text) {
 QString lineEnd(const QTextBlock& block) {
   const QVariant end = block.blockFormat().property(lineEndProperty);
   return end.isValid() ? end.toString() : QStringLiteral("\n");
+}
+
+// Whether a block of the document keeps a line end other than "\n".
+bool keepsOtherLineEnds(const QTextDocument* document) {
+  const QList<QTextFormat> formats = document->allFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [](const QTextFormat& format) { return format.hasProperty(lineEndProperty); });
 }
 
 void setLineEnd(QTextBlock block, const QString& end) {
@@ -211,9 +219,7 @@ QString TextStorage::string() const {
   // end, looked up once.
   const QTextDocument* document = edit_->document();
   QString raw = document->toRawText();
-  const QList<QTextFormat> formats = document->allFormats();
-  if (std::none_of(formats.begin(), formats.end(),
-                   [](const QTextFormat& format) { return format.hasProperty(lineEndProperty); })) {
+  if (!keepsOtherLineEnds(document)) {
     raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     raw.append(Batch::of(edit_).pending);
     return raw;
@@ -236,6 +242,40 @@ QString TextStorage::string() const {
   text.append(QStringView(raw).sliced(start));
   text.append(Batch::of(edit_).pending);
   return text;
+}
+
+QByteArray TextStorage::utf8() const {
+  // The raw text encoded at once, its paragraph separators then turned into
+  // line ends in the bytes, in place: a pass over half the bytes of a pass
+  // over the string, and no string copied for it. Every E2 80 A9 in the
+  // bytes is a separator, since no block holds that character. Other line
+  // ends, and text waiting in a batch (which may hold that character), take
+  // the string's way.
+  const QTextDocument* document = edit_->document();
+  if (!Batch::of(edit_).pending.isEmpty() || keepsOtherLineEnds(document)) return string().toUtf8();
+  QByteArray bytes = document->toRawText().toUtf8();
+  constexpr char separator[] = "\xe2\x80\xa9";
+  char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* read = begin;
+  char* written = begin;
+  for (;;) {
+    const auto* found = static_cast<const char*>(
+        std::memchr(read, separator[0], static_cast<std::size_t>(end - read)));
+    const char* until = found == nullptr ? end : found;
+    if (written != read) std::memmove(written, read, static_cast<std::size_t>(until - read));
+    written += until - read;
+    read = until;
+    if (found == nullptr) break;
+    if (end - found >= 3 && found[1] == separator[1] && found[2] == separator[2]) {
+      *written++ = '\n';
+      read += 3;
+    } else {
+      *written++ = *read++;
+    }
+  }
+  bytes.truncate(written - begin);
+  return bytes;
 }
 
 std::pair<int, int> TextView::cursorLineAndColumn() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -28,6 +29,9 @@ class TextStorage {
   void setFont(const Font& font);
   // The whole text as one string.
   QString string() const;
+  // The whole text in UTF-8, the bytes of string().toUtf8(), made with one
+  // pass fewer over the text.
+  QByteArray utf8() const;
 
  private:
   QPlainTextEdit* edit_;

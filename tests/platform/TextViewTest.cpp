@@ -96,6 +96,32 @@ class TextViewTest : public QObject {
     QCOMPARE(storage.string(), QStringLiteral("x\r\n") + text);
   }
 
+  void theBytesAreTheTextInUtf8_data() {
+    theTextComesBackAsGiven_data();
+    QTest::newRow("lone surrogates") << QString::fromUtf16(u"a\xd800\nb\xdc00\r\n\xd800", 8);
+    QString lines;
+    for (int line = 0; line < 20000; ++line) {
+      lines += QStringLiteral("t150 o4 c8d+e\u266a ; \u66f2 %1").arg(line);
+      lines += line % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    QTest::newRow("many lines, more than a slice") << lines;
+  }
+
+  void theBytesAreTheTextInUtf8() {
+    QFETCH(QString, text);
+    QPlainTextEdit edit;
+    TextStorage storage = TextView(&edit).textStorage();
+    storage.setString(text);
+    QCOMPARE(storage.utf8(), text.toUtf8());
+    // Text still waiting in a batch is part of it, a surrogate pair cut between the two too.
+    const QString pair = QStringLiteral("\U0001f3b5");
+    storage.setString(text + pair.front());
+    storage.beginEditing();
+    storage.appendString(pair.back() + text);
+    QCOMPARE(storage.utf8(), (text + pair + text).toUtf8());
+    storage.endEditing();
+  }
+
   void aNewLineEndsLikeTheLineItIsTypedIn() {
     QPlainTextEdit edit;
     TextStorage storage = TextView(&edit).textStorage();
