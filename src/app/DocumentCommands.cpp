@@ -42,7 +42,12 @@ void TambrelCtrl::openBtn(Sender) {
       platform::NSOKButton) {
     return;
   }
-  dispFilename(panel.filename());
+  openChosenFile(panel.filename());
+}
+
+void TambrelCtrl::openChosenFile(const QString& path) {
+  dispFilename(path);
+  rememberRecent(path);
 }
 
 }  // namespace tambrel

@@ -60,9 +60,11 @@ std::vector<MenuDescription> menus() {
        {
            {QStringLiteral("newCommand"), QStringLiteral("&New"), Key::New, Standard::None},
            {QStringLiteral("openCommand"), QStringLiteral("&Open…"), Key::Open, Standard::None},
+           platform::MenuCommandDescription::submenu(QStringLiteral("recentMenu"),
+                                                     QStringLiteral("Open &Recent")),
            {QStringLiteral("saveCommand"), QStringLiteral("&Save"), Key::Save, Standard::None},
            {QStringLiteral("saveAsCommand"), QStringLiteral("Save &As…"), Key::SaveAs,
-            Standard::None},
+            Standard::None, QStringLiteral("Ctrl+Shift+S")},
            {QStringLiteral("revertCommand"), QStringLiteral("&Revert"), Key::None, Standard::None},
            {QString(), QString(), Key::None, Standard::None},
            {QStringLiteral("compileCommand"), QStringLiteral("&Compile"), Key::Compile,
@@ -81,8 +83,30 @@ std::vector<MenuDescription> menus() {
            {QStringLiteral("selectAllCommand"), QStringLiteral("Select &All"), Key::SelectAll,
             Standard::SelectAll},
            {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("findCommand"), QStringLiteral("&Find…"), Key::None, Standard::None,
+            QStringLiteral("Ctrl+F"), true},
+           {QStringLiteral("replaceCommand"), QStringLiteral("R&eplace…"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+H"), true},
+           {QStringLiteral("findNextCommand"), QStringLiteral("Find &Next"), Key::None,
+            Standard::None, QStringLiteral("F3"), true},
+           {QStringLiteral("findPreviousCommand"), QStringLiteral("Find Pre&vious"), Key::None,
+            Standard::None, QStringLiteral("Shift+F3"), true},
+           {QStringLiteral("goToLineCommand"), QStringLiteral("&Go to Line…"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+L; Ctrl+G"), true},
+           {QStringLiteral("toggleCommentCommand"), QStringLiteral("Co&mment or Uncomment Lines"),
+            Key::None, Standard::None, QStringLiteral("Ctrl+/"), true},
+           {QString(), QString(), Key::None, Standard::None},
            {QStringLiteral("preferencesCommand"), QStringLiteral("Pre&ferences…"), Key::Preferences,
             Standard::None},
+       }},
+      {QStringLiteral("&View"),
+       {
+           {QStringLiteral("zoomInCommand"), QStringLiteral("Zoom &In"), Key::None, Standard::None,
+            QStringLiteral("Ctrl++; Ctrl+="), true},
+           {QStringLiteral("zoomOutCommand"), QStringLiteral("Zoom &Out"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+-"), true},
+           {QStringLiteral("zoomResetCommand"), QStringLiteral("&Actual Size"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+0"), true},
        }},
       playMenu(),
   };
@@ -105,6 +129,7 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
   ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
+  ctrl.recentMenu = nib.submenu(QStringLiteral("recentMenu"));
   for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
     ctrl.voiceToggles[voice] =
         nib.button(QStringLiteral("voice%1Button").arg(QLatin1String(kVoiceLetters[voice])));
@@ -122,6 +147,15 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveCommand", &TambrelCtrl::DoSaveMenu);
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("findCommand", &TambrelCtrl::findMenu);
+  wire("replaceCommand", &TambrelCtrl::replaceMenu);
+  wire("findNextCommand", &TambrelCtrl::findNextMenu);
+  wire("findPreviousCommand", &TambrelCtrl::findPreviousMenu);
+  wire("goToLineCommand", &TambrelCtrl::goToLineMenu);
+  wire("toggleCommentCommand", &TambrelCtrl::toggleCommentMenu);
+  wire("zoomInCommand", &TambrelCtrl::zoomInMenu);
+  wire("zoomOutCommand", &TambrelCtrl::zoomOutMenu);
+  wire("zoomResetCommand", &TambrelCtrl::zoomResetMenu);
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("stopButton", &TambrelCtrl::stopBtn);
@@ -175,6 +209,8 @@ platform::LoadedInterface loadMainInterface() {
   TambrelCtrl* controller = ctrl.get();
   editor::installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
                             [controller] { return controller->name_file.value_or(QString()); });
+  ctrl->findBar = editor::FindBar::attach(ctrl->editText);
+  ctrl->goToLineBar = editor::GoToLineBar::attach(ctrl->editText);
   editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;

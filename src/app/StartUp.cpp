@@ -52,6 +52,7 @@ void TambrelCtrl::awakeFromNib() {
       platform::NSUndoManagerDidUndoChangeNotification);
   dispFilename(mainFilename);
   createMainPop();
+  createRecentMenu();
 }
 
 }  // namespace tambrel

@@ -9,10 +9,14 @@
 
 #include "compile/ConfigDict.hpp"
 #include "document/SourceFile.hpp"
+#include "editor/FindBar.hpp"
+#include "editor/GoToLineBar.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
+#include "platform/RecentFiles.hpp"
+#include "platform/Submenu.hpp"
 #include "platform/TextView.hpp"
 #include "platform/Window.hpp"
 #include "playback/Player.hpp"
@@ -56,6 +60,9 @@ class TambrelCtrl : public platform::NSObject {
   platform::Label positionLabel;        // where the song plays, and its length
   // The channels' toggles, A to E: in when the channel is muted.
   std::array<platform::Button, playback::kVoiceCount> voiceToggles;
+  platform::Submenu recentMenu;     // File > Open Recent
+  editor::FindBar findBar;          // under the editor: find and replace
+  editor::GoToLineBar goToLineBar;  // under the editor: a line to go to
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -77,6 +84,8 @@ class TambrelCtrl : public platform::NSObject {
   std::optional<playback::Voice> solo_voice;
   // Shows where the song is while it plays.
   std::unique_ptr<QTimer> play_clock;
+  // The files opened and saved last, in their own store.
+  platform::RecentFiles recent_files{platform::RecentFiles::storePath()};
 
   TambrelCtrl();
   ~TambrelCtrl() override;
@@ -103,6 +112,25 @@ class TambrelCtrl : public platform::NSObject {
   void DoSaveAsMenu(Sender sender);
   void DoRevertMenu(Sender sender);
   void openBtn(Sender sender);
+  // Makes path the source file, as Open does once a file is chosen.
+  void openChosenFile(const QString& path);
+
+  // The recent files: the submenu rebuilt from the store, a file put first
+  // in it, and opening one of them as Open does.
+  void createRecentMenu();
+  void rememberRecent(const QString& path);
+  void openRecent(const QString& path);
+
+  // Everyday editing in the editor view.
+  void findMenu(Sender sender);
+  void replaceMenu(Sender sender);
+  void findNextMenu(Sender sender);
+  void findPreviousMenu(Sender sender);
+  void goToLineMenu(Sender sender);
+  void toggleCommentMenu(Sender sender);
+  void zoomInMenu(Sender sender);
+  void zoomOutMenu(Sender sender);
+  void zoomResetMenu(Sender sender);
 
   // Configurations and the main selector.
   void createMainPop();
