@@ -130,6 +130,7 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
   ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
   ctrl.recentMenu = nib.submenu(QStringLiteral("recentMenu"));
+  ctrl.problemsButton = ctrl.mainWin.addStatusButton(QStringLiteral("problemsButton"));
   for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
     ctrl.voiceToggles[voice] =
         nib.button(QStringLiteral("voice%1Button").arg(QLatin1String(kVoiceLetters[voice])));
@@ -147,6 +148,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveCommand", &TambrelCtrl::DoSaveMenu);
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
+  wire("problemsButton", &TambrelCtrl::problemsBtn);
   wire("findCommand", &TambrelCtrl::findMenu);
   wire("replaceCommand", &TambrelCtrl::replaceMenu);
   wire("findNextCommand", &TambrelCtrl::findNextMenu);
@@ -211,6 +213,7 @@ platform::LoadedInterface loadMainInterface() {
                             [controller] { return controller->name_file.value_or(QString()); });
   ctrl->findBar = editor::FindBar::attach(ctrl->editText);
   ctrl->goToLineBar = editor::GoToLineBar::attach(ctrl->editText);
+  ctrl->startLiveChecking();
   editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;

@@ -11,6 +11,7 @@
 #include "document/SourceFile.hpp"
 #include "editor/FindBar.hpp"
 #include "editor/GoToLineBar.hpp"
+#include "livecheck/LiveCheck.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
@@ -63,6 +64,7 @@ class TambrelCtrl : public platform::NSObject {
   platform::Submenu recentMenu;     // File > Open Recent
   editor::FindBar findBar;          // under the editor: find and replace
   editor::GoToLineBar goToLineBar;  // under the editor: a line to go to
+  platform::Button problemsButton;  // the status line's count of the song's problems
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -86,6 +88,8 @@ class TambrelCtrl : public platform::NSObject {
   std::unique_ptr<QTimer> play_clock;
   // The files opened and saved last, in their own store.
   platform::RecentFiles recent_files{platform::RecentFiles::storePath()};
+  // What the last check of the song as it is typed found.
+  std::shared_ptr<const livecheck::CheckedSong> checked_song;
 
   TambrelCtrl();
   ~TambrelCtrl() override;
@@ -120,6 +124,13 @@ class TambrelCtrl : public platform::NSObject {
   void createRecentMenu();
   void rememberRecent(const QString& path);
   void openRecent(const QString& path);
+
+  // Checking the song as it is typed: the check started, its result marked
+  // in the editor and counted in the status line, the count's click going
+  // to the next problem.
+  void startLiveChecking();
+  void songChecked(std::shared_ptr<const livecheck::CheckedSong> checked);
+  void problemsBtn(Sender sender);
 
   // Everyday editing in the editor view.
   void findMenu(Sender sender);

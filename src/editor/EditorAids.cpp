@@ -6,6 +6,7 @@
 
 #include "editor/DeferredHighlighting.hpp"
 #include "editor/EditorFont.hpp"
+#include "editor/HoverHelp.hpp"
 #include "editor/LineNumberGutter.hpp"
 #include "editor/MessageLinks.hpp"
 #include "editor/MmlHighlighter.hpp"
@@ -49,6 +50,7 @@ void installEditorAids(platform::TextView editor, platform::TextView resultView,
   new PaletteFollower(edit, highlighter);
   new DeferredHighlighting(highlighter, edit, DeferredHighlighting::Rest::InIdleSlices);
   LineNumberGutter::attach(edit);
+  showHoverHelp(edit);
   new MessageLinks(resultView.widget(), edit, std::move(sourcePath));
   titleAfterFileName(mainWindow, fileNameField);
 }

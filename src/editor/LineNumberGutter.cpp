@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <algorithm>
+#include <map>
 #include <memory>
+
+#include "editor/ProblemMarks.hpp"
 
 namespace tambrel::editor {
 namespace {
@@ -74,12 +77,18 @@ void LineNumberGutter::paintEvent(QPaintEvent* event) {
   const int current = editor_->textCursor().blockNumber();
   const QColor dim = palette().color(QPalette::PlaceholderText);
   const QColor bright = palette().color(QPalette::Text);
+  std::map<int, ProblemKind> marked;
+  for (const MarkedLine& line : markedLines(editor_)) marked.emplace(line.line, line.kind);
   for (QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
        block = block.next()) {
     const QRect line = editor_->cursorRect(QTextCursor(block));
     const int top = line.top() + offset;
     if (top > event->rect().bottom()) break;
     if (!block.isVisible() || top + line.height() < event->rect().top()) continue;
+    if (const auto mark = marked.find(block.blockNumber() + 1); mark != marked.end()) {
+      // A bar at the edge, in the colour of the line's worst problem.
+      painter.fillRect(QRect(0, top, padding / 2, line.height()), problemColor(mark->second));
+    }
     painter.setPen(block.blockNumber() == current ? bright : dim);
     painter.drawText(QRect(0, top, width() - padding, line.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));

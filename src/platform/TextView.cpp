@@ -243,4 +243,6 @@ std::pair<int, int> TextView::cursorLineAndColumn() const {
   return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
 }
 
+QTextDocument* TextView::document() const { return edit_->document(); }
+
 }  // namespace tambrel::platform

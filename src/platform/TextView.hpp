@@ -6,6 +6,7 @@
 #include "platform/Font.hpp"
 
 class QPlainTextEdit;
+class QTextDocument;
 
 namespace tambrel::platform {
 
@@ -50,6 +51,9 @@ class TextView {
   // Where the insertion point is: its line and column, from 1, the column in
   // characters; the column of the character just after it.
   std::pair<int, int> cursorLineAndColumn() const;
+
+  // The document that holds the text, for what follows its changes.
+  QTextDocument* document() const;
 
   QPlainTextEdit* widget() const { return edit_; }
   explicit operator bool() const { return edit_ != nullptr; }

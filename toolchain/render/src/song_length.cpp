@@ -22,21 +22,23 @@ SongLength songLengthOf(std::span<const ChannelSpan> channels) {
   return {SongTime::frames(intro), SongTime::frames(*longestPass)};
 }
 
-SongLength songLengthOf(const driver::Song& song) {
+ChannelSpan channelSpanOf(const driver::Track& track) {
   const auto frames = [](driver::FrameTime time) {
     return static_cast<double>(time.num) / static_cast<double>(time.den);
   };
-  std::vector<ChannelSpan> channels;
-  for (const driver::Track& track : song.tracks) {
-    ChannelSpan channel;
-    if (track.loop) {
-      channel.loopStartFrames = frames(track.loop->start);
-      channel.endFrames = *channel.loopStartFrames + frames(track.loop->passLength);
-    } else {
-      for (const driver::Event& event : track.events) channel.endFrames += event.frames;
-    }
-    channels.push_back(channel);
+  ChannelSpan channel;
+  if (track.loop) {
+    channel.loopStartFrames = frames(track.loop->start);
+    channel.endFrames = *channel.loopStartFrames + frames(track.loop->passLength);
+  } else {
+    for (const driver::Event& event : track.events) channel.endFrames += event.frames;
   }
+  return channel;
+}
+
+SongLength songLengthOf(const driver::Song& song) {
+  std::vector<ChannelSpan> channels;
+  for (const driver::Track& track : song.tracks) channels.push_back(channelSpanOf(track));
   return songLengthOf(channels);
 }
 

@@ -21,6 +21,9 @@ struct ChannelSpan {
 // not loop would otherwise end after the first pass.
 SongLength songLengthOf(std::span<const ChannelSpan> channels);
 
+// One channel's first pass and loop as the driver plays them.
+ChannelSpan channelSpanOf(const driver::Track& track);
+
 // The song's length as the driver plays it, each channel's first pass and loop.
 SongLength songLengthOf(const driver::Song& song);
 
