@@ -130,6 +130,8 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
   ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
   ctrl.recentMenu = nib.submenu(QStringLiteral("recentMenu"));
+  ctrl.cursorTimeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("cursorTimeLabel"));
+  ctrl.songShapeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("songShapeLabel"));
   ctrl.problemsButton = ctrl.mainWin.addStatusButton(QStringLiteral("problemsButton"));
   for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
     ctrl.voiceToggles[voice] =
@@ -194,6 +196,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
   delegate.windowWillClose = [&ctrl](Sender notification) { ctrl.windowWillClose(notification); };
   ctrl.mainWin.setDelegate(delegate);
+  ctrl.editText.setCursorMovedAction([&ctrl] { ctrl.cursorMoved(); });
 }
 
 }  // namespace

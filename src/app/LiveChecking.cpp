@@ -50,6 +50,8 @@ void TambrelCtrl::songChecked(std::shared_ptr<const livecheck::CheckedSong> chec
   checked_song = std::move(checked);
   editor::showProblems(editText, problemsOf(*checked_song));
   problemsButton.setTitle(problemCount(*checked_song));
+  showSongShape();
+  showCursorTime();
 }
 
 void TambrelCtrl::problemsBtn(Sender) {

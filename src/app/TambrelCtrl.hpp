@@ -65,6 +65,8 @@ class TambrelCtrl : public platform::NSObject {
   editor::FindBar findBar;          // under the editor: find and replace
   editor::GoToLineBar goToLineBar;  // under the editor: a line to go to
   platform::Button problemsButton;  // the status line's count of the song's problems
+  platform::Label songShapeLabel;   // the status line's length of the song and its loop
+  platform::Label cursorTimeLabel;  // the status line's time of the cursor in the song
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -90,6 +92,8 @@ class TambrelCtrl : public platform::NSObject {
   platform::RecentFiles recent_files{platform::RecentFiles::storePath()};
   // What the last check of the song as it is typed found.
   std::shared_ptr<const livecheck::CheckedSong> checked_song;
+  // Shows the cursor's time once the cursor rests.
+  std::unique_ptr<QTimer> cursor_clock;
 
   TambrelCtrl();
   ~TambrelCtrl() override;
@@ -131,6 +135,11 @@ class TambrelCtrl : public platform::NSObject {
   void startLiveChecking();
   void songChecked(std::shared_ptr<const livecheck::CheckedSong> checked);
   void problemsBtn(Sender sender);
+  // The song's shape from the last check: its length and its loop's, each
+  // channel's when they differ, and the score time of the cursor's place.
+  void showSongShape();
+  void cursorMoved();
+  void showCursorTime();
 
   // Everyday editing in the editor view.
   void findMenu(Sender sender);

@@ -243,6 +243,10 @@ std::pair<int, int> TextView::cursorLineAndColumn() const {
   return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
 }
 
+void TextView::setCursorMovedAction(std::function<void()> action) {
+  QObject::connect(edit_, &QPlainTextEdit::cursorPositionChanged, edit_, std::move(action));
+}
+
 QTextDocument* TextView::document() const { return edit_->document(); }
 
 }  // namespace tambrel::platform

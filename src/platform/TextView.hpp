@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <utility>
 
 #include "platform/Font.hpp"
@@ -51,6 +52,9 @@ class TextView {
   // Where the insertion point is: its line and column, from 1, the column in
   // characters; the column of the character just after it.
   std::pair<int, int> cursorLineAndColumn() const;
+
+  // Calls action whenever the insertion point moves, by a person or by an edit.
+  void setCursorMovedAction(std::function<void()> action);
 
   // The document that holds the text, for what follows its changes.
   QTextDocument* document() const;

@@ -4,6 +4,7 @@
 // from one to the next; nothing is written and nothing is added to undo.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,10 +54,12 @@ class LiveCheckingTest : public QObject {
     if (ctrl_->save_cnt != 0)
       ModalSeam::announce(ModalKind::Alert, platform::NSAlertAlternateReturn);
     ModalSeam::announce(ModalKind::OpenPanel, platform::NSOKButton, song_);
+    const auto before = ctrl_->checked_song;
     QTest::mouseClick(mainWindow()->findChild<QPushButton*>(QStringLiteral("openButton")),
                       Qt::LeftButton);
     editor()->setFocus();
-    QTRY_COMPARE_WITH_TIMEOUT(count()->text(), counted, kWaitMilliseconds);
+    QTRY_VERIFY_WITH_TIMEOUT(ctrl_->checked_song != before, kWaitMilliseconds);
+    QCOMPARE(count()->text(), counted);
   }
 
   // Clicks at the end of a line, as a person puts the cursor there.
@@ -151,6 +154,38 @@ class LiveCheckingTest : public QObject {
     QCOMPARE(editor()->textCursor().blockNumber() + 1, 6);
     QTest::mouseClick(count(), Qt::LeftButton);  // past the last, the first again
     QCOMPARE(editor()->textCursor().blockNumber() + 1, 2);
+  }
+
+  void theSongsShapeAndTheCursorsTime_data() {
+    QTest::addColumn<QByteArray>("song");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("one channel, no loop")
+        << QByteArray("A t120 l4 c d e f\n") << QStringLiteral("Length 0:02");
+    QTest::newRow("channels alike")
+        << QByteArray("A t120 l4 c d e f L g a\nB t120 l4 c d e f L g a\n")
+        << QStringLiteral("Length 0:02 + loop 0:01");
+    QTest::newRow("channels that differ")
+        << QByteArray("A t120 l4 c d e f L g a\nB t120 l2 c d e\n")
+        << QStringLiteral("Length 0:02 + loop 0:01 (A 0:02 + loop 0:01, B 0:03)");
+    QTest::newRow("a song with an error has none") << QByteArray("A t120 o9 c\n") << QString();
+  }
+
+  void theSongsShapeAndTheCursorsTime() {
+    QFETCH(QByteArray, song);
+    QFETCH(QString, shape);
+    openSong(song, shape.isEmpty() ? QStringLiteral("1 error") : QStringLiteral("No problems"));
+    QLabel* length = mainWindow()->findChild<QLabel*>(QStringLiteral("songShapeLabel"));
+    QLabel* time = mainWindow()->findChild<QLabel*>(QStringLiteral("cursorTimeLabel"));
+    QCOMPARE(length->text(), shape);
+    // A click on the third note, "e", a second into the song.
+    const int e = song.indexOf(" e") + 1;
+    QTextCursor at(editor()->document());
+    at.setPosition(e);
+    QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {},
+                      editor()->cursorRect(at).center() + QPoint(2, 0));
+    QCOMPARE(editor()->textCursor().position(), e);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        time->text(), shape.isEmpty() ? QString() : QStringLiteral("At 0:01.0"), kWaitMilliseconds);
   }
 
   void aCheckOfAnOlderTextLeavesNoMarks() {
