@@ -10,9 +10,12 @@
 #include "app/InterfaceForms.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "editor/EditorAids.hpp"
+#include "editor/HoverHelp.hpp"
 #include "editor/WindowPlacement.hpp"
 #include "platform/Nib.hpp"
+#include "platform/Paths.hpp"
 #include "platform/WindowDelegate.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 
 namespace tambrel {
 namespace {
@@ -109,6 +112,16 @@ std::vector<MenuDescription> menus() {
             Standard::None, QStringLiteral("Ctrl+0"), true},
        }},
       playMenu(),
+      {QStringLiteral("&Help"),
+       {
+           {QStringLiteral("mmlReferenceCommand"), QStringLiteral("MML &Reference"), Key::None,
+            Standard::None, QStringLiteral("F1")},
+           platform::MenuCommandDescription::submenu(QStringLiteral("examplesMenu"),
+                                                     QStringLiteral("&Examples")),
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("aboutCommand"), QStringLiteral("&About Tambrel"), Key::None,
+            Standard::None},
+       }},
   };
 }
 
@@ -130,6 +143,7 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
   ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
   ctrl.recentMenu = nib.submenu(QStringLiteral("recentMenu"));
+  ctrl.examplesMenu = nib.submenu(QStringLiteral("examplesMenu"));
   ctrl.cursorTimeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("cursorTimeLabel"));
   ctrl.songShapeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("songShapeLabel"));
   ctrl.problemsButton = ctrl.mainWin.addStatusButton(QStringLiteral("problemsButton"));
@@ -151,6 +165,8 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
   wire("problemsButton", &TambrelCtrl::problemsBtn);
+  wire("mmlReferenceCommand", &TambrelCtrl::mmlReferenceMenu);
+  wire("aboutCommand", &TambrelCtrl::aboutMenu);
   wire("findCommand", &TambrelCtrl::findMenu);
   wire("replaceCommand", &TambrelCtrl::replaceMenu);
   wire("findNextCommand", &TambrelCtrl::findNextMenu);
@@ -217,6 +233,10 @@ platform::LoadedInterface loadMainInterface() {
   ctrl->findBar = editor::FindBar::attach(ctrl->editText);
   ctrl->goToLineBar = editor::GoToLineBar::attach(ctrl->editText);
   ctrl->startLiveChecking();
+  ctrl->referenceWin =
+      editor::ReferenceWindow::create(ctrl->mainWin, QStringLiteral("MML Reference"));
+  editor::useCommandReference(ctrl->editText,
+                              platform::Bundle::mainBundle().pathOf(bundle::kMmlReference));
   editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;

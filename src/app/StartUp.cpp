@@ -53,6 +53,7 @@ void TambrelCtrl::awakeFromNib() {
   dispFilename(mainFilename);
   createMainPop();
   createRecentMenu();
+  createExamplesMenu();
 }
 
 }  // namespace tambrel

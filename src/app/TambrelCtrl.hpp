@@ -11,6 +11,7 @@
 #include "document/SourceFile.hpp"
 #include "editor/FindBar.hpp"
 #include "editor/GoToLineBar.hpp"
+#include "editor/ReferenceWindow.hpp"
 #include "livecheck/LiveCheck.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
@@ -61,12 +62,14 @@ class TambrelCtrl : public platform::NSObject {
   platform::Label positionLabel;        // where the song plays, and its length
   // The channels' toggles, A to E: in when the channel is muted.
   std::array<platform::Button, playback::kVoiceCount> voiceToggles;
-  platform::Submenu recentMenu;     // File > Open Recent
-  editor::FindBar findBar;          // under the editor: find and replace
-  editor::GoToLineBar goToLineBar;  // under the editor: a line to go to
-  platform::Button problemsButton;  // the status line's count of the song's problems
-  platform::Label songShapeLabel;   // the status line's length of the song and its loop
-  platform::Label cursorTimeLabel;  // the status line's time of the cursor in the song
+  platform::Submenu recentMenu;          // File > Open Recent
+  editor::FindBar findBar;               // under the editor: find and replace
+  editor::GoToLineBar goToLineBar;       // under the editor: a line to go to
+  platform::Button problemsButton;       // the status line's count of the song's problems
+  platform::Label songShapeLabel;        // the status line's length of the song and its loop
+  platform::Label cursorTimeLabel;       // the status line's time of the cursor in the song
+  platform::Submenu examplesMenu;        // Help > Examples
+  editor::ReferenceWindow referenceWin;  // the dialect's reference
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -140,6 +143,13 @@ class TambrelCtrl : public platform::NSObject {
   void showSongShape();
   void cursorMoved();
   void showCursorTime();
+
+  // The Help menu: the dialect's reference from the bundle, a copy of one of
+  // its examples opened as Open opens a file, and what the program is.
+  void mmlReferenceMenu(Sender sender);
+  void createExamplesMenu();
+  void openExample(const QString& examplePath);
+  void aboutMenu(Sender sender);
 
   // Everyday editing in the editor view.
   void findMenu(Sender sender);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 // POSIX path strings, without a trailing separator in any result but "/".
 namespace tambrel::platform {
@@ -18,12 +19,18 @@ QString stringByAppendingPathComponent(const QString& path, const QString& compo
 // The path made absolute against the current folder; an absolute one as given.
 QString absolutePath(const QString& path);
 
+// Where this user's files of the program live: $XDG_DATA_HOME/Tambrel, or
+// ~/.local/share/Tambrel when the variable is unset or empty.
+QString userDataFolder();
+
 // The application bundle: the folder that holds the running program where
 // the bundle layout puts it (tambrel/common/bundle_layout.hpp).
 class Bundle {
  public:
   static Bundle mainBundle();
   QString bundlePath() const { return path_; }
+  // The full path of a place of the bundle layout (tambrel::bundle::k...).
+  QString pathOf(std::string_view place) const;
   // Points mainBundle at another folder, for programs that do not run from a bundle.
   static void setMainBundlePathForTesting(const QString& path);
 
