@@ -11,6 +11,8 @@ LiveCheck::LiveCheck(QTextDocument* document, std::function<Place()> place, Chec
       checked_(std::move(checked)),
       worker_([this] { work(); }) {
   pause_.setSingleShot(true);
+  // A coarse timer may end the pause a twentieth early, in the middle of typing.
+  pause_.setTimerType(Qt::PreciseTimer);
   pause_.setInterval(kPause);
   connect(&pause_, &QTimer::timeout, this, &LiveCheck::startCheck);
   // Formats the highlighter sets change no character and come with no change
