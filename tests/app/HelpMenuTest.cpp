@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -39,6 +41,7 @@ class HelpMenuTest : public QObject {
 
   platform::LoadedInterface interface_;
   TambrelCtrl* ctrl_ = nullptr;
+  QTemporaryDir dataHome_;
 
   QPlainTextEdit* editor() const { return ctrl_->editText.widget(); }
   QMainWindow* mainWindow() const { return qobject_cast<QMainWindow*>(ctrl_->mainWin.widget()); }
@@ -65,6 +68,9 @@ class HelpMenuTest : public QObject {
 
  private slots:
   void initTestCase() {
+    // Each run starts with no copies made by an earlier one.
+    QVERIFY(dataHome_.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     platform::Bundle::setMainBundlePathForTesting(qEnvironmentVariable("TAMBREL_TEST_BUNDLE"));
     interface_ = testing::startProgramInterface();
     ctrl_ = testing::controllerOf(interface_);
