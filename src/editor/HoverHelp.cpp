@@ -30,22 +30,25 @@ class HoverHelp : public QObject {
     return static_cast<HoverHelp*>(editor->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
   }
 
-  explicit HoverHelp(QPlainTextEdit* editor) : QObject(editor), editor_(editor) {
+  explicit HoverHelp(QPlainTextEdit* editor)
+      : QObject(editor), editor_(editor), viewport_(editor->viewport()) {
     setObjectName(name());
-    editor->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
   }
 
   mmltext::CommandReference reference;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != editor_->viewport() || event->type() != QEvent::ToolTip) return false;
+    // The editor is not asked for its viewport here: the viewport's last
+    // events come while the editor is being destroyed.
+    if (event->type() != QEvent::ToolTip || watched != viewport_) return false;
     const auto* help = static_cast<QHelpEvent*>(event);
     const QString text = helpAt(help->pos());
     if (text.isEmpty()) {
       QToolTip::hideText();
     } else {
-      QToolTip::showText(help->globalPos(), text, editor_->viewport());
+      QToolTip::showText(help->globalPos(), text, viewport_);
     }
     return true;
   }
@@ -96,6 +99,7 @@ class HoverHelp : public QObject {
   }
 
   QPlainTextEdit* editor_;
+  QWidget* viewport_;
 };
 
 }  // namespace
