@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QToolTip>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -93,6 +95,21 @@ void LineNumberGutter::paintEvent(QPaintEvent* event) {
     painter.drawText(QRect(0, top, width() - padding, line.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
   }
+}
+
+bool LineNumberGutter::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  // The editor's line at the same height as the mouse.
+  const QPoint inViewport = editor_->viewport()->mapFrom(this, QPoint(0, help->pos().y()));
+  const int line = editor_->cursorForPosition(inViewport).blockNumber() + 1;
+  const QString messages = problemMessagesOnLine(editor_, line);
+  if (messages.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(help->globalPos(), messages, this);
+  }
+  return true;
 }
 
 bool LineNumberGutter::eventFilter(QObject* watched, QEvent* event) {

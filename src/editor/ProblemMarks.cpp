@@ -107,6 +107,16 @@ QString problemMessagesAt(const QPlainTextEdit* editor, int position) {
   return messages.join(QLatin1Char('\n'));
 }
 
+QString problemMessagesOnLine(const QPlainTextEdit* editor, int line) {
+  const Marks* found = Marks::find(editor);
+  if (found == nullptr) return {};
+  QStringList messages;
+  for (const Mark& mark : found->marks) {
+    if (mark.span.block().blockNumber() + 1 == line) messages << mark.message;
+  }
+  return messages.join(QLatin1Char('\n'));
+}
+
 void goToNextProblem(platform::TextView editor) {
   QPlainTextEdit* edit = editor.widget();
   const Marks* found = Marks::find(edit);

@@ -26,7 +26,7 @@ struct Problem {
 
 // Marks the problems in the editor, replacing those marked before: a wavy
 // underline from each one's column to the end of the word there, and a
-// mark beside its line number; hovering shows the message. The marks move
+// mark beside its line number; hovering either shows the message. The marks move
 // with the text as it is edited. Only the look changes: the text, the
 // cursor, the undo history and the modification count stay as they are.
 void showProblems(platform::TextView editor, const std::vector<Problem>& problems);
@@ -41,6 +41,9 @@ std::vector<MarkedLine> markedLines(const QPlainTextEdit* editor);
 // The messages of the problems marked at a position of the text, one a
 // line; empty when there is none.
 QString problemMessagesAt(const QPlainTextEdit* editor, int position);
+
+// The messages of the problems marked on a line (from 1), one a line.
+QString problemMessagesOnLine(const QPlainTextEdit* editor, int line);
 
 // Puts the cursor on the first marked problem after it, or on the first of
 // all past the last one, and the keyboard in the editor. Does nothing when

@@ -17,6 +17,7 @@
 #include "ProgramInterface.hpp"
 #include "TestFiles.hpp"
 #include "app/TambrelCtrl.hpp"
+#include "editor/LineNumberGutter.hpp"
 #include "editor/ProblemMarks.hpp"
 #include "livecheck/LiveCheck.hpp"
 #include "platform/ModalSeam.hpp"
@@ -131,6 +132,17 @@ class LiveCheckingTest : public QObject {
     QTextCursor at(editor()->document());
     at.setPosition(problem.selectionStart());
     QTest::mouseMove(editor()->viewport(), editor()->cursorRect(at).center() + QPoint(3, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(),
+                              QStringLiteral("error: octave 9 is out of range (0 to 7)"),
+                              kWaitMilliseconds);
+    // The mark beside its line number tells it too.
+    QToolTip::hideText();
+    auto* gutter = mainWindow()->findChild<editor::LineNumberGutter*>();
+    QVERIFY(gutter);
+    const int middle =
+        gutter->mapFromGlobal(editor()->viewport()->mapToGlobal(editor()->cursorRect(at).center()))
+            .y();
+    QTest::mouseMove(gutter, QPoint(gutter->width() / 2, middle));
     QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(),
                               QStringLiteral("error: octave 9 is out of range (0 to 7)"),
                               kWaitMilliseconds);
