@@ -56,3 +56,33 @@ function(tambrel_bundle_command name path)
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${name}\" SYMBOLIC)
   ")
 endfunction()
+
+# Copies a file, or a folder with everything below it, to <bundle>/<path> at
+# build time and installs it there.
+function(tambrel_bundle_data target source path)
+  set(output ${TAMBREL_BUNDLE_DIR}/${path})
+  if(IS_DIRECTORY ${source})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.copied)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} ${output}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${files}
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${stamp})
+    install(DIRECTORY ${source}/ DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${path})
+  else()
+    cmake_path(GET path PARENT_PATH folder)
+    cmake_path(GET path FILENAME name)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TAMBREL_BUNDLE_DIR}/${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
+      DEPENDS ${source}
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${output})
+    install(FILES ${source} DESTINATION ${TAMBREL_BUNDLE_INSTALL_DIR}/${folder} RENAME ${name})
+  endif()
+  add_dependencies(bundle ${target})
+endfunction()

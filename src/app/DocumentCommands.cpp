@@ -46,8 +46,13 @@ void TambrelCtrl::openBtn(Sender) {
       platform::NSOKButton) {
     return;
   }
+  openChosenFile(panel.filename());
+}
+
+void TambrelCtrl::openChosenFile(const QString& path) {
   dropRecoveryCopy();
-  dispFilename(panel.filename());
+  dispFilename(path);
+  rememberRecent(path);
 }
 
 }  // namespace tambrel

@@ -10,9 +10,12 @@
 #include "app/InterfaceForms.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "editor/EditorAids.hpp"
+#include "editor/HoverHelp.hpp"
 #include "editor/WindowPlacement.hpp"
 #include "platform/Nib.hpp"
+#include "platform/Paths.hpp"
 #include "platform/WindowDelegate.hpp"
+#include "tambrel/common/bundle_layout.hpp"
 
 namespace tambrel {
 namespace {
@@ -60,9 +63,11 @@ std::vector<MenuDescription> menus() {
        {
            {QStringLiteral("newCommand"), QStringLiteral("&New"), Key::New, Standard::None},
            {QStringLiteral("openCommand"), QStringLiteral("&Open…"), Key::Open, Standard::None},
+           platform::MenuCommandDescription::submenu(QStringLiteral("recentMenu"),
+                                                     QStringLiteral("Open &Recent")),
            {QStringLiteral("saveCommand"), QStringLiteral("&Save"), Key::Save, Standard::None},
            {QStringLiteral("saveAsCommand"), QStringLiteral("Save &As…"), Key::SaveAs,
-            Standard::None},
+            Standard::None, QStringLiteral("Ctrl+Shift+S")},
            {QStringLiteral("revertCommand"), QStringLiteral("&Revert"), Key::None, Standard::None},
            {QStringLiteral("exportWavCommand"), QStringLiteral("Export &WAV…"), Key::None,
             Standard::None},
@@ -83,10 +88,42 @@ std::vector<MenuDescription> menus() {
            {QStringLiteral("selectAllCommand"), QStringLiteral("Select &All"), Key::SelectAll,
             Standard::SelectAll},
            {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("findCommand"), QStringLiteral("&Find…"), Key::None, Standard::None,
+            QStringLiteral("Ctrl+F"), true},
+           {QStringLiteral("replaceCommand"), QStringLiteral("R&eplace…"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+H"), true},
+           {QStringLiteral("findNextCommand"), QStringLiteral("Find &Next"), Key::None,
+            Standard::None, QStringLiteral("F3"), true},
+           {QStringLiteral("findPreviousCommand"), QStringLiteral("Find Pre&vious"), Key::None,
+            Standard::None, QStringLiteral("Shift+F3"), true},
+           {QStringLiteral("goToLineCommand"), QStringLiteral("&Go to Line…"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+L; Ctrl+G"), true},
+           {QStringLiteral("toggleCommentCommand"), QStringLiteral("Co&mment or Uncomment Lines"),
+            Key::None, Standard::None, QStringLiteral("Ctrl+/"), true},
+           {QString(), QString(), Key::None, Standard::None},
            {QStringLiteral("preferencesCommand"), QStringLiteral("Pre&ferences…"), Key::Preferences,
             Standard::None},
        }},
+      {QStringLiteral("&View"),
+       {
+           {QStringLiteral("zoomInCommand"), QStringLiteral("Zoom &In"), Key::None, Standard::None,
+            QStringLiteral("Ctrl++; Ctrl+="), true},
+           {QStringLiteral("zoomOutCommand"), QStringLiteral("Zoom &Out"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+-"), true},
+           {QStringLiteral("zoomResetCommand"), QStringLiteral("&Actual Size"), Key::None,
+            Standard::None, QStringLiteral("Ctrl+0"), true},
+       }},
       playMenu(),
+      {QStringLiteral("&Help"),
+       {
+           {QStringLiteral("mmlReferenceCommand"), QStringLiteral("MML &Reference"), Key::None,
+            Standard::None, QStringLiteral("F1")},
+           platform::MenuCommandDescription::submenu(QStringLiteral("examplesMenu"),
+                                                     QStringLiteral("&Examples")),
+           {QString(), QString(), Key::None, Standard::None},
+           {QStringLiteral("aboutCommand"), QStringLiteral("&About Tambrel"), Key::None,
+            Standard::None},
+       }},
   };
 }
 
@@ -107,6 +144,11 @@ void connectOutlets(TambrelCtrl& ctrl, const Nib& nib) {
   ctrl.prefReloadCheck = nib.checkbox(QStringLiteral("reloadCheck"));
   ctrl.stopButton = nib.button(QStringLiteral("stopButton"));
   ctrl.positionLabel = nib.label(QStringLiteral("positionLabel"));
+  ctrl.recentMenu = nib.submenu(QStringLiteral("recentMenu"));
+  ctrl.examplesMenu = nib.submenu(QStringLiteral("examplesMenu"));
+  ctrl.cursorTimeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("cursorTimeLabel"));
+  ctrl.songShapeLabel = ctrl.mainWin.addStatusLabel(QStringLiteral("songShapeLabel"));
+  ctrl.problemsButton = ctrl.mainWin.addStatusButton(QStringLiteral("problemsButton"));
   for (int voice = 0; voice < playback::kVoiceCount; ++voice) {
     ctrl.voiceToggles[voice] =
         nib.button(QStringLiteral("voice%1Button").arg(QLatin1String(kVoiceLetters[voice])));
@@ -125,6 +167,18 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   wire("saveAsCommand", &TambrelCtrl::DoSaveAsMenu);
   wire("revertCommand", &TambrelCtrl::DoRevertMenu);
   wire("exportWavCommand", &TambrelCtrl::DoExportWavMenu);
+  wire("problemsButton", &TambrelCtrl::problemsBtn);
+  wire("mmlReferenceCommand", &TambrelCtrl::mmlReferenceMenu);
+  wire("aboutCommand", &TambrelCtrl::aboutMenu);
+  wire("findCommand", &TambrelCtrl::findMenu);
+  wire("replaceCommand", &TambrelCtrl::replaceMenu);
+  wire("findNextCommand", &TambrelCtrl::findNextMenu);
+  wire("findPreviousCommand", &TambrelCtrl::findPreviousMenu);
+  wire("goToLineCommand", &TambrelCtrl::goToLineMenu);
+  wire("toggleCommentCommand", &TambrelCtrl::toggleCommentMenu);
+  wire("zoomInCommand", &TambrelCtrl::zoomInMenu);
+  wire("zoomOutCommand", &TambrelCtrl::zoomOutMenu);
+  wire("zoomResetCommand", &TambrelCtrl::zoomResetMenu);
   wire("compileButton", &TambrelCtrl::compileBtn);
   wire("compileCommand", &TambrelCtrl::compileBtn);
   wire("stopButton", &TambrelCtrl::stopBtn);
@@ -161,6 +215,7 @@ void connectActions(TambrelCtrl& ctrl, Nib& nib) {
   delegate.windowShouldClose = [&ctrl](Sender window) { return ctrl.windowShouldClose(window); };
   delegate.windowWillClose = [&ctrl](Sender notification) { ctrl.windowWillClose(notification); };
   ctrl.mainWin.setDelegate(delegate);
+  ctrl.editText.setCursorMovedAction([&ctrl] { ctrl.cursorMoved(); });
 }
 
 }  // namespace
@@ -181,6 +236,13 @@ platform::LoadedInterface loadMainInterfaceOpening(const std::optional<QString>&
   TambrelCtrl* controller = ctrl.get();
   editor::installEditorAids(ctrl->editText, ctrl->text, ctrl->mainWin, ctrl->file,
                             [controller] { return controller->name_file.value_or(QString()); });
+  ctrl->findBar = editor::FindBar::attach(ctrl->editText);
+  ctrl->goToLineBar = editor::GoToLineBar::attach(ctrl->editText);
+  ctrl->startLiveChecking();
+  ctrl->referenceWin =
+      editor::ReferenceWindow::create(ctrl->mainWin, QStringLiteral("MML Reference"));
+  editor::useCommandReference(ctrl->editText,
+                              platform::Bundle::mainBundle().pathOf(bundle::kMmlReference));
   editor::keepOnScreenBeside(ctrl->resultWin, ctrl->mainWin);
   loaded.nib->setInitialFirstResponder(QStringLiteral("editorView"));
   loaded.mainWindow = ctrl->mainWin;

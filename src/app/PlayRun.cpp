@@ -8,6 +8,7 @@
 #include "compile/OutputProblems.hpp"
 #include "editor/PlayingNotes.hpp"
 #include "playback/CompiledImage.hpp"
+#include "playback/SongClock.hpp"
 
 namespace tambrel {
 namespace {
@@ -16,19 +17,6 @@ using std::chrono::milliseconds;
 
 // Often enough that what is shown follows the sound within a frame.
 constexpr milliseconds kClockPeriod{15};
-
-QString minutesAndSeconds(long long seconds) {
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-// Where the song is, "1:05.3": the time played so far, as a clock shows it.
-QString positionText(milliseconds time) {
-  const long long tenths = time.count() / 100;
-  return minutesAndSeconds(tenths / 10) + QStringLiteral(".%1").arg(tenths % 10);
-}
-
-// How long it is, "1:05", to the nearest second.
-QString lengthText(milliseconds time) { return minutesAndSeconds((time.count() + 500) / 1000); }
 
 std::vector<editor::TextSpan> textSpans(const std::vector<playback::SourceSpan>& notes) {
   std::vector<editor::TextSpan> spans;
@@ -105,8 +93,8 @@ void TambrelCtrl::playCompiled(std::optional<std::pair<int, int>> cursor) {
 
 void TambrelCtrl::showPlayPosition() {
   const milliseconds at = player->position();
-  QString shown = positionText(at);
-  if (played_map) shown += QStringLiteral(" / ") + lengthText(played_map->length());
+  QString shown = playback::clockText(at);
+  if (played_map) shown += QStringLiteral(" / ") + playback::lengthText(played_map->length());
   positionLabel.setStringValue(shown);
   editor::showPlayingNotes(editText, played_map && player->isPlaying()
                                          ? textSpans(played_map->notesAt(at))

@@ -43,7 +43,9 @@ int TambrelCtrl::saveData(bool ask) {
     source_file.allowReplacing(*name_file);
   }
   // A save that failed must stop whatever asked for it, or the text is lost.
-  return saveTextToFile() ? kGoOn : kStop;
+  const bool saved = saveTextToFile();
+  if (saved && ask) rememberRecent(*name_file);
+  return saved ? kGoOn : kStop;
 }
 
 }  // namespace tambrel

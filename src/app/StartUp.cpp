@@ -52,6 +52,8 @@ void TambrelCtrl::awakeFromNib() {
       platform::NSUndoManagerDidUndoChangeNotification);
   dispFilename(launch_file ? launch_file : mainFilename);
   createMainPop();
+  createRecentMenu();
+  createExamplesMenu();
   offerRecovery();
   startKeepingRecoveryCopies();
 }

@@ -9,12 +9,18 @@
 
 #include "compile/ConfigDict.hpp"
 #include "document/SourceFile.hpp"
+#include "editor/FindBar.hpp"
+#include "editor/GoToLineBar.hpp"
+#include "editor/ReferenceWindow.hpp"
+#include "livecheck/LiveCheck.hpp"
 #include "platform/Button.hpp"
 #include "platform/Controls.hpp"
 #include "platform/Font.hpp"
 #include "platform/ModalSeam.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
+#include "platform/RecentFiles.hpp"
+#include "platform/Submenu.hpp"
 #include "platform/TextView.hpp"
 #include "platform/Window.hpp"
 #include "playback/Player.hpp"
@@ -58,6 +64,14 @@ class TambrelCtrl : public platform::NSObject {
   platform::Label positionLabel;        // where the song plays, and its length
   // The channels' toggles, A to E: in when the channel is muted.
   std::array<platform::Button, playback::kVoiceCount> voiceToggles;
+  platform::Submenu recentMenu;          // File > Open Recent
+  editor::FindBar findBar;               // under the editor: find and replace
+  editor::GoToLineBar goToLineBar;       // under the editor: a line to go to
+  platform::Button problemsButton;       // the status line's count of the song's problems
+  platform::Label songShapeLabel;        // the status line's length of the song and its loop
+  platform::Label cursorTimeLabel;       // the status line's time of the cursor in the song
+  platform::Submenu examplesMenu;        // Help > Examples
+  editor::ReferenceWindow referenceWin;  // the dialect's reference
 
   // The state shared by the operations.
   // The source path, or none until one is adopted; once set only replaced.
@@ -90,6 +104,12 @@ class TambrelCtrl : public platform::NSObject {
   // when the timer ends, a moment after typing stops.
   std::unique_ptr<QTimer> recovery_timer;
   bool recovery_due = false;
+  // The files opened and saved last, in their own store.
+  platform::RecentFiles recent_files{platform::RecentFiles::storePath()};
+  // What the last check of the song as it is typed found.
+  std::shared_ptr<const livecheck::CheckedSong> checked_song;
+  // Shows the cursor's time once the cursor rests.
+  std::unique_ptr<QTimer> cursor_clock;
 
   TambrelCtrl();
   ~TambrelCtrl() override;
@@ -117,6 +137,44 @@ class TambrelCtrl : public platform::NSObject {
   void DoRevertMenu(Sender sender);
   void DoExportWavMenu(Sender sender);
   void openBtn(Sender sender);
+  // Makes path the source file, as Open does once a file is chosen.
+  void openChosenFile(const QString& path);
+
+  // The recent files: the submenu rebuilt from the store, a file put first
+  // in it, and opening one of them as Open does.
+  void createRecentMenu();
+  void rememberRecent(const QString& path);
+  void openRecent(const QString& path);
+
+  // Checking the song as it is typed: the check started, its result marked
+  // in the editor and counted in the status line, the count's click going
+  // to the next problem.
+  void startLiveChecking();
+  void songChecked(std::shared_ptr<const livecheck::CheckedSong> checked);
+  void problemsBtn(Sender sender);
+  // The song's shape from the last check: its length and its loop's, each
+  // channel's when they differ, and the score time of the cursor's place.
+  void showSongShape();
+  void cursorMoved();
+  void showCursorTime();
+
+  // The Help menu: the dialect's reference from the bundle, a copy of one of
+  // its examples opened as Open opens a file, and what the program is.
+  void mmlReferenceMenu(Sender sender);
+  void createExamplesMenu();
+  void openExample(const QString& examplePath);
+  void aboutMenu(Sender sender);
+
+  // Everyday editing in the editor view.
+  void findMenu(Sender sender);
+  void replaceMenu(Sender sender);
+  void findNextMenu(Sender sender);
+  void findPreviousMenu(Sender sender);
+  void goToLineMenu(Sender sender);
+  void toggleCommentMenu(Sender sender);
+  void zoomInMenu(Sender sender);
+  void zoomOutMenu(Sender sender);
+  void zoomResetMenu(Sender sender);
 
   // Configurations and the main selector.
   void createMainPop();

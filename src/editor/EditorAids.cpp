@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 
 #include "editor/DeferredHighlighting.hpp"
+#include "editor/EditorFont.hpp"
+#include "editor/HoverHelp.hpp"
 #include "editor/LineNumberGutter.hpp"
 #include "editor/MessageLinks.hpp"
 #include "editor/MmlHighlighter.hpp"
@@ -43,12 +45,12 @@ void installEditorAids(platform::TextView editor, platform::TextView resultView,
   QPlainTextEdit* edit = editor.widget();
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPointSizeF(edit->font().pointSizeF());
-  edit->setFont(fixed);
-  edit->setTabStopDistance(8 * edit->fontMetrics().horizontalAdvance(u' '));
+  applyEditorFont(edit, fixed);
   auto* highlighter = new MmlHighlighter(edit->document(), edit->palette());
   new PaletteFollower(edit, highlighter);
   new DeferredHighlighting(highlighter, edit, DeferredHighlighting::Rest::InIdleSlices);
   LineNumberGutter::attach(edit);
+  showHoverHelp(edit);
   new MessageLinks(resultView.widget(), edit, std::move(sourcePath));
   titleAfterFileName(mainWindow, fileNameField);
 }

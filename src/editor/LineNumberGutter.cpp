@@ -3,13 +3,18 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QToolTip>
 #include <algorithm>
+#include <map>
 #include <memory>
+
+#include "editor/ProblemMarks.hpp"
 
 namespace tambrel::editor {
 namespace {
@@ -74,16 +79,37 @@ void LineNumberGutter::paintEvent(QPaintEvent* event) {
   const int current = editor_->textCursor().blockNumber();
   const QColor dim = palette().color(QPalette::PlaceholderText);
   const QColor bright = palette().color(QPalette::Text);
+  std::map<int, ProblemKind> marked;
+  for (const MarkedLine& line : markedLines(editor_)) marked.emplace(line.line, line.kind);
   for (QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
        block = block.next()) {
     const QRect line = editor_->cursorRect(QTextCursor(block));
     const int top = line.top() + offset;
     if (top > event->rect().bottom()) break;
     if (!block.isVisible() || top + line.height() < event->rect().top()) continue;
+    if (const auto mark = marked.find(block.blockNumber() + 1); mark != marked.end()) {
+      // A bar at the edge, in the colour of the line's worst problem.
+      painter.fillRect(QRect(0, top, padding / 2, line.height()), problemColor(mark->second));
+    }
     painter.setPen(block.blockNumber() == current ? bright : dim);
     painter.drawText(QRect(0, top, width() - padding, line.height()),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
   }
+}
+
+bool LineNumberGutter::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  // The editor's line at the same height as the mouse.
+  const QPoint inViewport = editor_->viewport()->mapFrom(this, QPoint(0, help->pos().y()));
+  const int line = editor_->cursorForPosition(inViewport).blockNumber() + 1;
+  const QString messages = problemMessagesOnLine(editor_, line);
+  if (messages.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(help->globalPos(), messages, this);
+  }
+  return true;
 }
 
 bool LineNumberGutter::eventFilter(QObject* watched, QEvent* event) {

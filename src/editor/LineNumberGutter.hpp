@@ -20,6 +20,8 @@ class LineNumberGutter : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A marked line's number tells its problems on hover.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

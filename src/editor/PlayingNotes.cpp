@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include "editor/SelectionLayers.hpp"
+
 namespace tambrel::editor {
 namespace {
 
@@ -40,7 +42,7 @@ void showPlayingNotes(platform::TextView editor, const std::vector<TextSpan>& no
     selections << selection;
     shown << QVariant::fromValue(QList<int>{span.line, span.column, span.characters});
   }
-  edit->setExtraSelections(selections);
+  setSelectionLayer(edit, SelectionLayer::PlayingNotes, selections);
   edit->setProperty(kShownProperty, shown);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "mmltext/LineComment.hpp"
 #include "mmltext/MmlVocabulary.hpp"
 
 namespace tambrel::mmltext {
@@ -96,12 +97,14 @@ class LineReader {
     mark(start, end, style);
   }
 
-  bool startsComment() const { return here() == u';' || (here() == u'/' && at(pos_ + 1) == u'*'); }
+  bool startsComment() const {
+    return here() == kLineComment || (here() == u'/' && at(pos_ + 1) == u'*');
+  }
 
   // Takes a comment that starts here, to its end or the line's. Answers
   // whether there was one.
   bool comment() {
-    if (here() == u';') {
+    if (here() == kLineComment) {
       mark(pos_, line_.size(), MmlStyle::Comment);
       pos_ = line_.size();
       return true;
@@ -156,7 +159,7 @@ class LineReader {
   // A directive's word runs to a blank or a comment, as the compiler reads it.
   bool endsDirectiveWord(qsizetype index) const {
     const QChar c = at(index);
-    return c.isNull() || isBlank(c) || c == u';' || (c == u'/' && at(index + 1) == u'*');
+    return c.isNull() || isBlank(c) || c == kLineComment || (c == u'/' && at(index + 1) == u'*');
   }
 
   void directive() {

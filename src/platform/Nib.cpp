@@ -158,6 +158,10 @@ std::unique_ptr<Nib> Nib::load(const std::vector<FormBuilder>& forms,
         menu->addSeparator();
         continue;
       }
+      if (command.opensSubmenu) {
+        menu->addMenu(command.title)->setObjectName(command.name);
+        continue;
+      }
       QAction* action = menu->addAction(command.title);
       action->setObjectName(command.name);
       action->setShortcuts(command.keys.isEmpty() ? shortcutsFor(command.key)
@@ -214,6 +218,11 @@ Label Nib::label(const QString& name) const {
 PopUpButton Nib::popUpButton(const QString& name) const {
   if (auto* box = windows_->find<QComboBox>(name)) return PopUpButton(box);
   missing("pop-up button", name);
+}
+
+Submenu Nib::submenu(const QString& name) const {
+  if (auto* menu = windows_->main->menuBar()->findChild<QMenu*>(name)) return Submenu(menu);
+  missing("menu", name);
 }
 
 void Nib::connectAction(const QString& name, std::function<void(Sender)> action) {

@@ -10,6 +10,7 @@
 #include "platform/Controls.hpp"
 #include "platform/NSObject.hpp"
 #include "platform/PopUpButton.hpp"
+#include "platform/Submenu.hpp"
 #include "platform/TextView.hpp"
 #include "platform/Window.hpp"
 
@@ -47,6 +48,15 @@ struct MenuCommandDescription {
         keys(std::move(keys)),
         mainWindowOnly(mainWindowOnly) {}
 
+  // A command that opens a menu of its own, whose items the program sets
+  // while it runs (the recent files).
+  static MenuCommandDescription submenu(QString name, QString title) {
+    MenuCommandDescription command(std::move(name), std::move(title), KeyEquivalent::None,
+                                   StandardCommand::None);
+    command.opensSubmenu = true;
+    return command;
+  }
+
   QString name;  // the name by which an action is connected to the command
   QString title;
   KeyEquivalent key;
@@ -57,6 +67,7 @@ struct MenuCommandDescription {
   // Whether the keys answer only in the main window, where they would
   // otherwise take a key that other windows need (Escape closes dialogs).
   bool mainWindowOnly;
+  bool opensSubmenu = false;
 };
 
 struct MenuDescription {
@@ -89,6 +100,8 @@ class Nib {
   Checkbox checkbox(const QString& name) const;
   Label label(const QString& name) const;
   PopUpButton popUpButton(const QString& name) const;
+  // The menu of a command described as a submenu.
+  Submenu submenu(const QString& name) const;
 
   // Makes the named button, pop-up button (when the user picks an item) or
   // menu command send action, with the control as the sender.

@@ -70,6 +70,20 @@ Bundle Bundle::mainBundle() {
   return Bundle(path);
 }
 
+QString Bundle::pathOf(std::string_view place) const {
+  return stringByAppendingPathComponent(
+      path_, QString::fromUtf8(place.data(), static_cast<qsizetype>(place.size())));
+}
+
+QString userDataFolder() {
+  const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  const QString base =
+      dataHome.isEmpty() ? stringByAppendingPathComponent(
+                               stringByAppendingPathComponent(NSHomeDirectory(), ".local"), "share")
+                         : dataHome;
+  return stringByAppendingPathComponent(base, "Tambrel");
+}
+
 void Bundle::setMainBundlePathForTesting(const QString& path) {
   bundleOverride() = withoutTrailingSeparators(path);
 }

@@ -287,4 +287,10 @@ void TextView::whenTextChanges(std::function<void()> handler) {
   QObject::connect(edit_, &QPlainTextEdit::textChanged, edit_, std::move(handler));
 }
 
+void TextView::setCursorMovedAction(std::function<void()> action) {
+  QObject::connect(edit_, &QPlainTextEdit::cursorPositionChanged, edit_, std::move(action));
+}
+
+QTextDocument* TextView::document() const { return edit_->document(); }
+
 }  // namespace tambrel::platform

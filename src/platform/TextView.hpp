@@ -8,6 +8,7 @@
 #include "platform/Font.hpp"
 
 class QPlainTextEdit;
+class QTextDocument;
 
 namespace tambrel::platform {
 
@@ -58,6 +59,12 @@ class TextView {
   // Where the insertion point is: its line and column, from 1, the column in
   // characters; the column of the character just after it.
   std::pair<int, int> cursorLineAndColumn() const;
+
+  // Calls action whenever the insertion point moves, by a person or by an edit.
+  void setCursorMovedAction(std::function<void()> action);
+
+  // The document that holds the text, for what follows its changes.
+  QTextDocument* document() const;
 
   QPlainTextEdit* widget() const { return edit_; }
   explicit operator bool() const { return edit_ != nullptr; }

@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -75,6 +77,25 @@ void Window::showStatusMessage(const QString& message) {
   if (auto* main = qobject_cast<QMainWindow*>(widget_)) {
     main->statusBar()->showMessage(message, kShownForMilliseconds);
   }
+}
+
+Button Window::addStatusButton(const QString& name) {
+  auto* main = qobject_cast<QMainWindow*>(widget_);
+  auto* button = new QPushButton(main);
+  button->setObjectName(name);
+  button->setFlat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  main->statusBar()->addPermanentWidget(button);
+  Button::watchClicks(button);
+  return Button(button);
+}
+
+Label Window::addStatusLabel(const QString& name) {
+  auto* main = qobject_cast<QMainWindow*>(widget_);
+  auto* label = new QLabel(main);
+  label->setObjectName(name);
+  main->statusBar()->addPermanentWidget(label);
+  return Label(label);
 }
 
 QString Window::statusMessage() const {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include "platform/Button.hpp"
+#include "platform/Controls.hpp"
+
 class QWidget;
 
 namespace tambrel::platform {
@@ -29,6 +32,11 @@ class Window {
   void showStatusMessage(const QString& message);
   // The message the status line shows now, empty when none.
   QString statusMessage() const;
+  // Adds a flat button or a label for good at the right of the main
+  // window's status line, after those added before, named so that actions
+  // can be connected to it.
+  Button addStatusButton(const QString& name);
+  Label addStatusLabel(const QString& name);
   void setTitle(const QString& title);
   // Asks the window to close, as the window manager's close button does.
   void performClose();

@@ -6,7 +6,6 @@
 #include <tuple>
 
 #include "tambrel/driver/nsf_builder.hpp"
-#include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/dmc_sound_converter.hpp"
 #include "tambrel/mml/song_length.hpp"
 
@@ -18,19 +17,27 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath,
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   const std::filesystem::path source(QFile::encodeName(sourcePath).toStdString());
+  const mml::CompileResult result = mml::compileSource(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source.string(),
+      compileOptions(source, sampleFolder));
+  if (result.hasErrors) return std::nullopt;
+  return ofCompiled(result);
+}
 
+SongMap SongMap::ofCompiled(const mml::CompileResult& result) {
+  return SongMap(mml::eventMap(result), mml::songLength(result.song),
+                 driver::playPeriodSeconds(result.nsf));
+}
+
+mml::CompileOptions SongMap::compileOptions(const std::filesystem::path& sourcePath,
+                                            const QString& sampleFolder) {
   mml::CompileOptions options;
-  options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();
+  options.sourceDirectory = sourcePath.parent_path().empty() ? "." : sourcePath.parent_path();
   if (!sampleFolder.isEmpty()) {
     options.includeDirectories.emplace_back(QFile::encodeName(sampleFolder).toStdString());
   }
   options.soundConverter = mml::dmcSoundConverter();
-  const mml::CompileResult result = mml::compileSource(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source.string(),
-      options);
-  if (result.hasErrors) return std::nullopt;
-  return SongMap(mml::eventMap(result), mml::songLength(result.song),
-                 driver::playPeriodSeconds(result.nsf));
+  return options;
 }
 
 SongMap::SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds)

@@ -4,9 +4,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "tambrel/mml/compiler.hpp"
 #include "tambrel/mml/event_map.hpp"
 #include "tambrel/render/render_options.hpp"
 
@@ -31,6 +33,12 @@ class SongMap {
   // sampleFolder; none when the song does not compile.
   static std::optional<SongMap> ofSourceFile(const QString& sourcePath,
                                              const QString& sampleFolder);
+  // The map of a song that compiled without errors.
+  static SongMap ofCompiled(const mml::CompileResult& result);
+  // How the compile of the source at sourcePath finds its samples: beside
+  // it, then in sampleFolder when there is one; converted as mmlc converts.
+  static mml::CompileOptions compileOptions(const std::filesystem::path& sourcePath,
+                                            const QString& sampleFolder);
 
   // The time of the first note or rest at or after the place, on any channel
   // (a place that stands for several times, inside a repeat, answers the
@@ -47,11 +55,12 @@ class SongMap {
   bool loops() const { return length_.loop.has_value(); }
   // The song's end, for a song that does not loop.
   std::optional<std::chrono::milliseconds> end() const;
+  // The time that so many of the song's frames last.
+  std::chrono::milliseconds timeOf(double frames) const;
 
  private:
   SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds);
   std::int64_t frameOf(std::chrono::milliseconds time) const;
-  std::chrono::milliseconds timeOf(double frames) const;
   const mml::MappedEvent* eventAt(std::size_t channel, std::int64_t frame) const;
 
   mml::EventMap map_;

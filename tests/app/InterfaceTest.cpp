@@ -72,7 +72,7 @@ class InterfaceTest : public QObject {
     QTest::newRow("new") << "newCommand" << QKeySequence(QKeySequence::New);
     QTest::newRow("open") << "openCommand" << QKeySequence(QKeySequence::Open);
     QTest::newRow("save") << "saveCommand" << QKeySequence(QKeySequence::Save);
-    QTest::newRow("save as") << "saveAsCommand" << QKeySequence(QKeySequence::SaveAs);
+    QTest::newRow("save as") << "saveAsCommand" << QKeySequence(QStringLiteral("Ctrl+Shift+S"));
     QTest::newRow("revert") << "revertCommand" << QKeySequence();
     QTest::newRow("quit") << "quitCommand" << QKeySequence(QKeySequence::Quit);
     QTest::newRow("undo") << "undoCommand" << QKeySequence(QKeySequence::Undo);
@@ -83,6 +83,16 @@ class InterfaceTest : public QObject {
     QTest::newRow("select all") << "selectAllCommand" << QKeySequence(QKeySequence::SelectAll);
     QTest::newRow("preferences") << "preferencesCommand" << QKeySequence(QStringLiteral("Ctrl+,"));
     QTest::newRow("compile") << "compileCommand" << QKeySequence(QStringLiteral("Ctrl+B"));
+    QTest::newRow("find") << "findCommand" << QKeySequence(QStringLiteral("Ctrl+F"));
+    QTest::newRow("replace") << "replaceCommand" << QKeySequence(QStringLiteral("Ctrl+H"));
+    QTest::newRow("find next") << "findNextCommand" << QKeySequence(QStringLiteral("F3"));
+    QTest::newRow("find previous")
+        << "findPreviousCommand" << QKeySequence(QStringLiteral("Shift+F3"));
+    QTest::newRow("go to line") << "goToLineCommand" << QKeySequence(QStringLiteral("Ctrl+L"));
+    QTest::newRow("comment") << "toggleCommentCommand" << QKeySequence(QStringLiteral("Ctrl+/"));
+    QTest::newRow("zoom in") << "zoomInCommand" << QKeySequence(QStringLiteral("Ctrl++"));
+    QTest::newRow("zoom out") << "zoomOutCommand" << QKeySequence(QStringLiteral("Ctrl+-"));
+    QTest::newRow("actual size") << "zoomResetCommand" << QKeySequence(QStringLiteral("Ctrl+0"));
   }
 
   void theMenuHoldsTheCommandsWithTheirKeys() {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -22,6 +23,7 @@
 #include "platform/ModalSeam.hpp"
 #include "platform/Nib.hpp"
 #include "platform/NotificationCenter.hpp"
+#include "platform/RecentFiles.hpp"
 #include "platform/UserDefaults.hpp"
 
 using namespace tambrel;
@@ -172,9 +174,12 @@ class SettingsFaultsTest : public QObject {
     QCOMPARE(testing::readFile(aside), keptAside ? stored : QByteArray("<missing>"));
     if (keptAside) QCOMPARE(faults::modeOf(aside), static_cast<mode_t>(mode));
     if (!reason.isEmpty()) {
-      // The old file is whole, and nothing half-written lies beside it.
+      // The old file is whole, and nothing half-written lies beside it; the
+      // recent files, kept at Open in a store of their own, may.
       QCOMPARE(testing::readFile(settingsPath_), stored);
-      QCOMPARE(faults::namesIn(settingsFolder_), namesBefore);
+      QStringList namesAfter = faults::namesIn(settingsFolder_);
+      namesAfter.removeAll(QFileInfo(platform::RecentFiles::storePath()).fileName());
+      QCOMPARE(namesAfter, namesBefore);
       return;
     }
     // The next run opens the song the last one had open, with its configurations.

@@ -1,0 +1,58 @@
+#include "livecheck/SongCheck.hpp"
+
+#include <QFile>
+#include <algorithm>
+#include <filesystem>
+
+#include "tambrel/mml/compiler.hpp"
+#include "tambrel/mml/song_length.hpp"
+
+namespace tambrel::livecheck {
+namespace {
+
+Duration durationOf(const render::SongLength& length, const playback::SongMap& map) {
+  Duration duration{map.timeOf(length.intro.count()), std::nullopt};
+  if (length.loop) duration.loop = map.timeOf(length.loop->count());
+  return duration;
+}
+
+SongShape shapeOf(const mml::CompileResult& result, const playback::SongMap& map) {
+  SongShape shape{durationOf(mml::songLength(result.song), map), {}};
+  for (std::size_t index = 0; index < result.song.tracks.size(); ++index) {
+    const driver::Track& track = result.song.tracks[index];
+    if (track.events.empty()) continue;
+    const render::ChannelSpan span = mml::channelSpan(track);
+    shape.channels.push_back(
+        {static_cast<char>('A' + index), durationOf(render::songLengthOf({&span, 1}), map)});
+  }
+  return shape;
+}
+
+}  // namespace
+
+int CheckedSong::errorCount() const {
+  return static_cast<int>(std::count_if(diagnostics.begin(), diagnostics.end(), [](const auto& d) {
+    return d.severity == mml::Severity::Error;
+  }));
+}
+
+int CheckedSong::warningCount() const {
+  return static_cast<int>(diagnostics.size()) - errorCount();
+}
+
+CheckedSong checkSong(const QByteArray& text, const QString& sourcePath,
+                      const QString& sampleFolder) {
+  const std::filesystem::path source(QFile::encodeName(sourcePath).toStdString());
+  const mml::CompileResult result =
+      mml::compileSource(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                         source.string(), playback::SongMap::compileOptions(source, sampleFolder));
+  CheckedSong checked;
+  checked.diagnostics = result.diagnostics;
+  if (!result.hasErrors) {
+    checked.map = playback::SongMap::ofCompiled(result);
+    checked.shape = shapeOf(result, *checked.map);
+  }
+  return checked;
+}
+
+}  // namespace tambrel::livecheck
