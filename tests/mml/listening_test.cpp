@@ -15,6 +15,7 @@ using tambrel::testing::highFraction;
 using tambrel::testing::levelPerFrame;
 using tambrel::testing::NsfPlayer;
 using tambrel::testing::pitchHz;
+using tambrel::testing::risingCrossingTimes;
 using tambrel::testing::soundingSegments;
 
 struct PitchCase {
@@ -165,6 +166,68 @@ TEST(EnvelopeTest, SlurredNoteGoesOnWithTheEnvelopeAndANewNoteRestartsIt) {
   const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 64);
   EXPECT_NEAR(levels[31] / levels[0], 4.0 / 15.0, 0.06) << "the slurred note";
   EXPECT_NEAR(levels[60] / levels[0], 1.0, 0.06) << "the next note";
+}
+
+// Commands between slurred notes used to be lost when the pitch stayed the
+// same, and a volume after an envelope was lost on a new pitch.
+struct SlurChangeCase {
+  const char* name;
+  const char* mml;    // 12 frames, then 24 frames slurred
+  double levelAfter;  // the second part's level, the first's being 1
+};
+
+class SlurChangeTest : public ::testing::TestWithParam<SlurChangeCase> {};
+
+TEST_P(SlurChangeTest, ChangeAppliesInsideTheHeldNoteWithoutANewAttack) {
+  const SlurChangeCase& c = GetParam();
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u) << "one sound, never broken";
+  EXPECT_NEAR(segments[0].length() / kFrame, 36, 0.6);
+  const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 36);
+  EXPECT_NEAR(levels[11] / levels[0], 1.0, 0.06) << "the first part";
+  EXPECT_NEAR(levels[12] / levels[0], c.levelAfter, 0.06) << "the change's first frame";
+  EXPECT_NEAR(levels[30] / levels[0], c.levelAfter, 0.06) << "the second part";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slurs, SlurChangeTest,
+    ::testing::Values(SlurChangeCase{"VolumeOnTheSamePitch", "A o5 a%12 & v6 a%24\n", 6.0 / 15},
+                      SlurChangeCase{"EnvelopeOnTheSamePitch",
+                                     "@v1 = { 9 }\nA o5 a%12 & @v1 a%24\n", 9.0 / 15},
+                      SlurChangeCase{"VolumeAfterAnEnvelopeOnANewPitch",
+                                     "@v0 = { 15 }\nA o5 @v0 a%12 & v6 b%24\n", 6.0 / 15}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SlurChangeTest, DutyChangesInsideTheHeldNoteAndThePhaseRunsOn) {
+  const Recording recording = hear("A o5 @0 a%30 & @2 a%30\n", NesVoice::Pulse1, 1.3);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  EXPECT_NEAR(highFraction(recording, {onset, onset + 30 * kFrame}), 0.125, 0.02);
+  EXPECT_NEAR(highFraction(recording, {onset + 30 * kFrame, onset + 60 * kFrame}), 0.5, 0.02);
+  // A new attack would restart the wave: every period as long as the others.
+  const std::vector<double> crossings = risingCrossingTimes(recording, segments[0]);
+  ASSERT_GT(crossings.size(), 10u);
+  const double period =
+      (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+  for (std::size_t i = 1; i < crossings.size(); ++i) {
+    EXPECT_NEAR(crossings[i] - crossings[i - 1], period, period * 0.1) << "period " << i;
+  }
+}
+
+TEST(SlurLoopTest, SlurBeforeTheLoopPointEndsThereAndTheLoopStartsWithAnAttack) {
+  // It used to lose its gate but leave the note after it to attack anew.
+  const CompileResult result = compileText("A o6 q4 a4 & L b4 b4\n");
+  ASSERT_FALSE(result.hasErrors);
+  const Recording recording = tambrel::testing::listen(result.nsf, NesVoice::Pulse1, 150 * kFrame);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 5u);
+  const std::vector<double> onsets = onsetFrames(segments);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_NEAR(onsets[i], 30.0 * static_cast<double>(i), 0.6) << "onset " << i;
+    EXPECT_NEAR(segments[i].length() / kFrame, 15, 0.6) << "sound " << i;
+  }
 }
 
 struct GateCase {

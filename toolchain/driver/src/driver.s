@@ -337,6 +337,7 @@ setting:
         sta volume,x
         lda #0
         sta next_env+1,x
+        sta env+1,x             ; a slurred note after it takes the volume too
         jmp fetch
 
 set_envelope:
@@ -346,6 +347,9 @@ set_envelope:
         sta next_env,x
         lda (env_hi_ptr),y
         sta next_env+1,x
+        sta env+1,x             ; a slurred note after it starts this envelope
+        lda next_env,x
+        sta env,x
         jmp fetch
 
 set_short_length:

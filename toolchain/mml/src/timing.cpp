@@ -23,7 +23,8 @@ struct PlayState {
   int gate = commandInfo(CommandKind::Gate).defaultValue;
   int transpose = 0;
   bool slurPending = false;
-  bool canTie = false;  // the last event may still be lengthened
+  Location slurLocation;  // of the pending slur's '&'
+  bool canTie = false;    // the last event may still be lengthened
 };
 
 struct RepeatPass {
@@ -169,7 +170,13 @@ class ChannelTimer {
         result_.loopStart = now_;
         result_.loopLocation = command.location;
         // Nothing before the loop point reaches over it: every later pass
-        // starts afresh there.
+        // starts afresh there, so the note before it keeps its gate.
+        if (state_.slurPending) {
+          diagnostics_.warning(state_.slurLocation,
+                               "a slur does not reach over the loop point 'L'; the note after "
+                               "it starts anew");
+          result_.events.back().slursIntoNext = false;
+        }
         state_.canTie = false;
         state_.slurPending = false;
         break;
@@ -219,7 +226,9 @@ class ChannelTimer {
     if (state_.slurPending) {
       state_.slurPending = false;
       TimedEvent& previous = result_.events.back();
-      if (previous.noteNumber == number) {
+      // A change of volume, envelope or tone between the two needs an event
+      // of its own to reach the driver; without one the slur is a tie.
+      if (previous.noteNumber == number && !soundChangedSince(previous)) {
         previous.slursIntoNext = false;
         advance(length);
         return;
@@ -229,6 +238,11 @@ class ChannelTimer {
       return;
     }
     append(TimedEvent::Kind::Note, command, length, number);
+  }
+
+  bool soundChangedSince(const TimedEvent& previous) const {
+    return previous.volume != state_.volume || previous.envelope != state_.envelope ||
+           previous.tone != state_.tone;
   }
 
   void playRest(const Command& command) {
@@ -254,6 +268,7 @@ class ChannelTimer {
     }
     result_.events.back().slursIntoNext = true;
     state_.slurPending = true;
+    state_.slurLocation = command.location;
   }
 
   void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
