@@ -37,7 +37,7 @@ struct Part {
     frames += event.frames;
   }
   driver::Track looped() {
-    track.loop = driver::Loop{0, {0, 1}, {frames, 1}};
+    track.loop = driver::Loop{0, {0, 1}, {frames, 1}, {}};
     return track;
   }
 };

@@ -61,17 +61,17 @@ Song busySong() {
   slurred.slur = true;
   song.tracks[0].events = {withEnvelope(note(253, 12), 0), gated, slurred, rest(4),
                            note(1800, 300)};
-  song.tracks[0].loop = Loop{1, {12, 1}, {3205, 10}};
+  song.tracks[0].loop = Loop{1, {12, 1}, {3205, 10}, {}};
   song.tracks[1].events = {withEnvelope(note(190, 5), 1), withEnvelope(note(600, 6), 0)};
-  song.tracks[1].loop = Loop{0, {0, 1}, {109, 10}};
+  song.tracks[1].loop = Loop{0, {0, 1}, {109, 10}, {}};
   song.tracks[2].events = {note(700, 8), rest(3), withEnvelope(note(1017, 20), 2)};
-  song.tracks[2].loop = Loop{0, {0, 1}, {31, 1}};
+  song.tracks[2].loop = Loop{0, {0, 1}, {31, 1}, {}};
   Event metallic = withEnvelope(note(7, 4), 2);
   metallic.tone = 1;
   song.tracks[3].events = {withEnvelope(note(12, 3), 0), metallic, rest(2)};
-  song.tracks[3].loop = Loop{0, {0, 1}, {28, 3}};
+  song.tracks[3].loop = Loop{0, {0, 1}, {28, 3}, {}};
   song.tracks[4].events = {note(0, 15), rest(7), note(1, 9)};
-  song.tracks[4].loop = Loop{0, {0, 1}, {31, 1}};
+  song.tracks[4].loop = Loop{0, {0, 1}, {31, 1}, {}};
   song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt};
   song.envelopes[1] = {{4, 8, 12, 8}, 1};
   song.envelopes[2] = {{15, 0, 15, 0, 3}, 4};

@@ -75,34 +75,63 @@ Rational stepFrames(const Step& step) {
   return length;
 }
 
-TEST(OnsetTest, LoopPassesAfterTempoChangesStayWithinAFrameOfTheScore) {
-  // An intro at one tempo, then a loop that changes tempo twice a pass; no
-  // pass is a whole number of frames, so any drift would show.
-  const std::string mml = "A q4 o6 t150 a8 a8. L t133 a8. a16 t97 a8 a4\n";
-  const std::vector<Step> intro = {{150, 8}, {150, 8, 1}};
-  const std::vector<Step> pass = {{133, 8, 1}, {133, 16}, {97, 8}, {97, 4}};
-  const int passes = 30;
+// An intro, then a loop whose pass is no whole number of frames, so that
+// every pass starts at another fraction of a frame.
+struct LoopOnsetCase {
+  const char* name;
+  const char* mml;
+  std::vector<Step> intro, pass;
+  int passes;
+};
+
+class LoopOnsetTest : public ::testing::TestWithParam<LoopOnsetCase> {};
+
+TEST_P(LoopOnsetTest, EveryOnsetOfEveryPassIsOnTheFrameNearestItsExactTime) {
+  const LoopOnsetCase& c = GetParam();
   std::vector<Rational> expected;
   Rational now;
-  for (const Step& step : intro) {
+  for (const Step& step : c.intro) {
     expected.push_back(now);
     now += stepFrames(step);
   }
-  for (int k = 0; k < passes; ++k) {
-    for (const Step& step : pass) {
+  for (int k = 0; k < c.passes; ++k) {
+    for (const Step& step : c.pass) {
       expected.push_back(now);
       now += stepFrames(step);
     }
   }
-  const Recording recording = hear(mml, NesVoice::Pulse1, now.toDouble() * kFrame + 0.2);
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, now.toDouble() * kFrame + 0.2);
   const std::vector<double> heard = onsetFrames(soundingSegments(recording));
   ASSERT_GE(heard.size(), expected.size());
-  // A loop's event lies within half a frame of its pass's start, which lies
-  // within half a frame of its exact time; a tenth more for the measure.
+  // Passes used to place their events from the pass's start, up to a frame
+  // off. Onsets are counted from the first, on frame 0.
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_NEAR(heard[i], expected[i].toDouble(), 1.1) << "onset " << i;
+    EXPECT_NEAR(heard[i], static_cast<double>(expected[i].roundNearest()), 0.25) << "onset " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, LoopOnsetTest,
+                         ::testing::Values(
+                             // Passes of 720/7 frames: the driver compares one byte.
+                             LoopOnsetCase{"SeventhsOfAFrame",
+                                           "A q4 o6 t140 a8 L a8. a16 a8 a8 a4\n",
+                                           {{140, 8}},
+                                           {{140, 8, 1}, {140, 16}, {140, 8}, {140, 8}, {140, 4}},
+                                           40},
+                             // Two tempos in a pass: two bytes.
+                             LoopOnsetCase{"TempoChangesInThePass",
+                                           "A q4 o6 t150 a8 a8. L t133 a8. a16 t97 a8 a4\n",
+                                           {{150, 8}, {150, 8, 1}},
+                                           {{133, 8, 1}, {133, 16}, {97, 8}, {97, 4}},
+                                           30},
+                             // Three: four bytes.
+                             LoopOnsetCase{
+                                 "ThreeTemposInThePass",
+                                 "A q4 o6 t77 a8. L t133 a8. a16 t97 a8 t101 a8. a16\n",
+                                 {{77, 8, 1}},
+                                 {{133, 8, 1}, {133, 16}, {97, 8}, {101, 8, 1}, {101, 16}},
+                                 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnsetTest, TenMinuteSongAtAnAwkwardTempoNeverDrifts) {
   // 14400 / (133 x 8) = 13.53 frames a note, 2660 notes: 10 minutes.

@@ -20,7 +20,9 @@ SLOT_DPCM     = 16
 ENDED     = $80    ; the track is over: the slot is skipped
 SOUNDING  = $40    ; a note is sounding (never on DPCM)
 GATED     = $20    ; ... and its gate closes before the event's end
-CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
+LATE_NEXT = $10    ; the next event starts a frame late in this pass
+LATE      = $08    ; the event started a frame late in this pass
+FRACTIONAL = $04   ; the loop's pass is no whole number of frames
 FULL      = $02    ; notes sound for their whole length, gate_length unused
 SLUR      = $01    ; the next note comes without a new attack
 
@@ -30,8 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value (32 bits)
-HDR_EXTRA  = 80    ; +0 frames to add to a pass without a carry, +1 with one
-HDR_TABLES = 100   ; seven table pointers, copied to pitch_lo_ptr...
+HDR_TABLES = 80    ; seven table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -52,7 +53,6 @@ tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
-pass_extra    = block_f + 1    ; frames added to this pass
 block_g:      .res 20
 accum         = block_g        ; fractional frames of the loop passes so far, 32 bits
 pitch_lo_ptr: .res 2
@@ -125,10 +125,9 @@ init:
         ora song_header+HDR_STEP+1,x
         ora song_header+HDR_STEP+2,x
         ora song_header+HDR_STEP+3,x
-        ora song_header+HDR_EXTRA,x
         beq :+
         lda flags,x
-        ora #CORRECTED
+        ora #FRACTIONAL
         sta flags,x
 :       next_slot
         bpl @slots
@@ -279,6 +278,10 @@ attack:
         lda length+1,x
         sta counter+1,x
         lda flags,x
+        and #LATE | LATE_NEXT
+        beq :+
+        jsr late_counter
+:       lda flags,x
         tay
         and #<~(SLUR | GATED)
         ora #SOUNDING
@@ -414,11 +417,43 @@ start_sample:
         sta $4013
         lda #$1F
         sta $4015
+; The event's frames: the length in force, one more when the next event
+; starts late in this pass, one fewer when this one did.
 start_counter:
         lda length,x
         sta counter,x
         lda length+1,x
         sta counter+1,x
+        lda flags,x
+        and #LATE | LATE_NEXT
+        bne late_counter
+        rts
+; A = the flags' LATE and LATE_NEXT, not both 0.
+late_counter:
+        cmp #LATE
+        beq @shorter
+        cmp #LATE_NEXT
+        bne @late_on            ; both: as long as the length says
+        inc counter,x           ; count form: low byte 0 stands for 256
+        lda counter,x
+        cmp #1
+        bne @late_on
+        inc counter+1,x
+@late_on:
+        lda flags,x
+        and #<~LATE_NEXT
+        ora #LATE
+        sta flags,x
+        rts
+@shorter:
+        lda counter,x
+        cmp #1
+        bne :+
+        dec counter+1,x
+:       dec counter,x
+        lda flags,x
+        and #<~LATE
+        sta flags,x
         rts
 
 cmd_length8:
@@ -465,35 +500,41 @@ cmd_slur:
         sta flags,x
         jmp fetch
 
-; The next event takes this pass's extra frames: its length changes, from
-; count form to a plain number, plus the extra, and back. The byte-code gives
-; the length again after that event.
-cmd_correct:
-        ldy length,x
-        lda length+1,x
-        cpy #0
-        bne :+
-        clc
-        adc #1
-:       sta temp
-        ldy #0
-        lda pass_extra,x
-        bpl :+
-        dey
-:       clc
-        adc length,x
-        sta length,x
-        tya
-        adc temp
-        ldy length,x
-        cpy #1
-        sbc #0
-        sta length+1,x
-        jmp fetch
+.macro late_byte offset
+        read_stream             ; neither LDA nor INC changes the carry
+        sta temp
+        lda accum+offset,x
+        sbc temp
+.endmacro
 
-; The track's end: silence, or the next pass from the loop point, one frame
-; longer than the whole frames of the pass length whenever the fractional
-; parts carry, so that passes start where the exact times put them.
+; The next event starts a frame late in this pass when the accumulator is
+; at least the number that follows, in as many bytes as the denominator
+; needs (the accumulator's higher bytes are 0).
+cmd_late32:
+        sec
+        late_byte 0
+        late_byte 1
+        late_byte 2
+        late_byte 3
+        jmp late_set
+cmd_late16:
+        sec
+        late_byte 0
+        late_byte 1
+        jmp late_set
+cmd_late8:
+        sec
+        late_byte 0
+late_set:
+        bcc :+
+        lda flags,x
+        ora #LATE_NEXT
+        sta flags,x
+:       jmp fetch
+
+; The track's end: silence, or the next pass from the loop point, whose
+; events start on time again from its start, with the accumulator one pass
+; on.
 cmd_end:
         lda song_header+HDR_LOOP+1,x
         bne @loop
@@ -508,9 +549,11 @@ cmd_end:
         lda song_header+HDR_LOOP,x
         sta stream,x
         lda flags,x
-        and #CORRECTED
+        and #<~LATE
+        sta flags,x
+        and #FRACTIONAL
         bne :+
-        jmp fetch               ; every pass as long as the first
+        jmp fetch               ; every pass starts alike
 :       clc
         lda accum,x
         adc song_header+HDR_STEP,x
@@ -536,7 +579,7 @@ cmd_end:
         sta temp+2
         lda accum+3,x
         sbc song_header+HDR_DENOM+3,x
-        bcc @no_carry
+        bcc :+
         sta accum+3,x
         lda temp+2
         sta accum+2,x
@@ -544,13 +587,7 @@ cmd_end:
         sta accum+1,x
         lda temp
         sta accum,x
-        lda song_header+HDR_EXTRA+1,x
-        sta pass_extra,x
-        jmp fetch
-@no_carry:
-        lda song_header+HDR_EXTRA,x
-        sta pass_extra,x
-        jmp fetch
+:       jmp fetch
 
 code_end:
 
@@ -561,6 +598,6 @@ duty_bits:
 ; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
-        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct, cmd_full_gate
-        .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
+        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
+        .addr cmd_late16, cmd_late32, cmd_end, cmd_end, cmd_end, cmd_end
 song_header:

@@ -17,17 +17,67 @@ bool isTonal(Voice voice) {
 }
 
 // A track's events with none longer than the driver's 16-bit counters allow,
-// and the loop point's index among them.
+// and the loop point's index among them. An event of a loop may start a
+// frame late in some passes: from which accumulator value on, for each.
 struct PlayableTrack {
   std::vector<Event> events;
+  std::vector<std::optional<std::uint32_t>> lateFrom;
   std::optional<std::size_t> loopEvent;
+  std::optional<std::uint32_t> endLateFrom;  // the pass's end, for a loop
 };
+
+// Each event of the loop as long as it is in a pass whose events all start
+// on time, floor(offset) frames after the pass's start, and from which
+// accumulator value on it starts a frame late.
+Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& playable) {
+  Track relaid = track;
+  const Loop& loop = *track.loop;
+  const std::size_t first = loop.firstEvent;
+  std::vector<FrameTime> offsets = loop.eventOffsets;
+  if (offsets.size() != track.events.size() - first) {
+    offsets.clear();
+    std::uint64_t frames = 0;
+    for (std::size_t i = first; i < track.events.size(); ++i) {
+      offsets.push_back({frames, 1});
+      frames += track.events[i].frames;
+    }
+  }
+  offsets.push_back(loop.passLength);
+  std::vector<std::uint64_t> starts;
+  playable.lateFrom.assign(track.events.size(), std::nullopt);
+  for (std::size_t j = 0; j < offsets.size(); ++j) {
+    const std::uint64_t whole = offsets[j].num / std::max<std::uint64_t>(offsets[j].den, 1);
+    std::optional<std::uint32_t> late = timing.lateFrom(offsets[j]);
+    // A frame late in every pass is a frame later.
+    const bool always = late == 0u;
+    if (always) late.reset();
+    starts.push_back(whole + (always ? 1 : 0));
+    if (first + j < track.events.size()) {
+      playable.lateFrom[first + j] = late;
+    } else {
+      playable.endLateFrom = late;
+    }
+  }
+  for (std::size_t j = 0; j + 1 < starts.size(); ++j) {
+    // The compiler makes no event of a loop shorter than a frame in any pass.
+    relaid.events[first + j].frames =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(starts[j + 1] - starts[j], 1));
+  }
+  return relaid;
+}
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  for (std::size_t i = 0; i < track.events.size(); ++i) {
+  Track relaid = track;
+  if (track.loop && track.loop->firstEvent < track.events.size()) {
+    relaid = relaidLoop(track, loopTiming(*track.loop), playable);
+  } else {
+    playable.lateFrom.assign(track.events.size(), std::nullopt);
+  }
+  std::vector<std::optional<std::uint32_t>> lateFrom;
+  for (std::size_t i = 0; i < relaid.events.size(); ++i) {
     if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
-    Event event = track.events[i];
+    Event event = relaid.events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
     bool first = true;
@@ -43,11 +93,14 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
       }
       part.gateFrames = std::min(gate, part.frames);
       playable.events.push_back(part);
+      // The parts of an event start late together.
+      lateFrom.push_back(playable.lateFrom[i]);
       frames -= part.frames;
       gate -= part.gateFrames;
       first = false;
     }
   }
+  playable.lateFrom = std::move(lateFrom);
   return playable;
 }
 
@@ -91,6 +144,7 @@ struct TrackContext {
   const Song& song;
   const std::map<std::uint16_t, std::uint8_t>& pitches;
   const std::map<int, SamplePlacement>& samples;
+  std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
 };
 
 bool hasEnvelope(const Song& song, const Event& event) {
@@ -109,13 +163,12 @@ class TrackEncoder {
       : context_(context), out_(out), known_(initialState(context.voice)) {}
 
   // Returns the offset of the loop target in `out`.
-  std::optional<std::size_t> encode(const PlayableTrack& track,
-                                    std::optional<std::size_t> correctedEvent) {
+  std::optional<std::size_t> encode(const PlayableTrack& track) {
     // A first pass into scratch finds the values in force at the track's end.
     std::vector<std::uint8_t> scratch;
     TrackEncoder trial(context_, scratch);
-    trial.run(track, correctedEvent, Settings{});
-    return run(track, correctedEvent, trial.known_);
+    trial.run(track, Settings{});
+    return run(track, trial.known_);
   }
 
  private:
@@ -156,8 +209,7 @@ class TrackEncoder {
     return known;
   }
 
-  std::optional<std::size_t> run(const PlayableTrack& track,
-                                 std::optional<std::size_t> correctedEvent, const Settings& atEnd) {
+  std::optional<std::size_t> run(const PlayableTrack& track, const Settings& atEnd) {
     std::optional<std::size_t> loopOffset;
     for (std::size_t i = 0; i < track.events.size(); ++i) {
       const Event& event = track.events[i];
@@ -168,18 +220,29 @@ class TrackEncoder {
         known_ = known_.sharedWith(atEnd);
       }
       apply(wanted);
-      if (correctedEvent == i) {
-        // The driver adds the pass's extra frames to the length in force,
-        // which the next event has to set again.
-        out_.byte(bc::kCorrect);
-        play(event);
-        known_.length.reset();
-        continue;
-      }
+      // The event's length depends on whether the next one starts late.
+      const bool last = i + 1 == track.events.size();
+      late(last ? track.endLateFrom : track.lateFrom[i + 1]);
       play(event);
     }
     out_.byte(bc::kEnd);
     return loopOffset;
+  }
+
+  void late(std::optional<std::uint32_t> from) {
+    if (!from) return;
+    const std::uint32_t denominator = context_.loopDenominator;
+    if (denominator <= 0x100) {
+      out_.byte(bc::kLate8);
+      out_.byte(*from);
+    } else if (denominator <= 0x10000) {
+      out_.byte(bc::kLate16);
+      out_.word(*from);
+    } else {
+      out_.byte(bc::kLate32);
+      out_.word(*from & 0xFFFF);
+      out_.word(*from >> 16);
+    }
   }
 
   bool sounds(const Event& event) const {
@@ -264,22 +327,6 @@ class TrackEncoder {
   ByteWriter out_;
   Settings known_;
 };
-
-std::uint64_t framesFrom(const PlayableTrack& track, std::size_t first) {
-  std::uint64_t frames = 0;
-  for (std::size_t i = first; i < track.events.size(); ++i) frames += track.events[i].frames;
-  return frames;
-}
-
-// The event that absorbs a pass's extra frame, or the missing one: the last
-// one long enough to lose a frame, so that the events after it move least.
-std::size_t correctedEvent(const PlayableTrack& track, std::size_t first, int shortest) {
-  const auto needed = static_cast<std::uint32_t>(std::max(0, -shortest));
-  for (std::size_t i = track.events.size(); i-- > first;) {
-    if (track.events[i].frames > needed && track.events[i].frames + 1 < 0xFFFF) return i;
-  }
-  return track.events.size() - 1;
-}
 
 }  // namespace
 
@@ -368,30 +415,16 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     if (track.events.empty()) continue;
     const std::size_t slot = 4 * v;
     const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
-    std::optional<std::size_t> corrected;
-    LoopTiming timing;
-    if (loop && track.loopEvent) {
-      const std::uint64_t passFrames = framesFrom(track, *track.loopEvent);
-      if (loop->passLength.den != 0 && loop->passLength.num >= loop->passLength.den) {
-        timing = loopTiming(*loop, passFrames);
-      }
-      const int shortest =
-          std::min(timing.extraWithoutCarry, timing.step == 0 ? 0 : timing.extraWithCarry);
-      if (timing.extraWithoutCarry != 0 || (timing.step != 0 && timing.extraWithCarry != 0)) {
-        corrected = correctedEvent(track, *track.loopEvent, shortest);
-      }
-    }
+    const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
     const unsigned start = address();
     setWord(bc::kHeaderStream + slot, start);
-    const TrackContext context{static_cast<Voice>(v), song, pitches, samples};
-    const auto loopOffset = TrackEncoder(context, data).encode(track, corrected);
+    const TrackContext context{static_cast<Voice>(v), song, pitches, samples, timing.denominator};
+    const auto loopOffset = TrackEncoder(context, data).encode(track);
     if (loop && loopOffset) {
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
       setBytes(bc::kHeaderStep + slot, timing.step, 4);
       setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
       setBytes(bc::kHeaderAccumulator + slot, timing.accumulator, 4);
-      data[bc::kHeaderExtra + slot] = static_cast<std::uint8_t>(timing.extraWithoutCarry);
-      data[bc::kHeaderExtra + slot + 1] = static_cast<std::uint8_t>(timing.extraWithCarry);
     }
   }
   return data;

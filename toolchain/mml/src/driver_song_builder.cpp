@@ -39,13 +39,13 @@ class TrackBuilder {
       loopEvent.reset();
     }
     track.events.reserve(events.size());
-    std::int64_t placedStart = place(0, loopEvent);
+    std::int64_t placedStart = place(0);
     for (std::size_t i = 0; i < events.size(); ++i) {
-      const std::int64_t placedEnd = place(i + 1, loopEvent);
+      const std::int64_t placedEnd = place(i + 1);
       const std::int64_t frames = placedEnd - placedStart;
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
-      if (frames <= 0) {
+      if (frames <= 0 || (loopEvent && i >= *loopEvent && shorterThanAFrameInSomePass(i))) {
         diagnostics_.error(event.location,
                            std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
                                " is shorter than one frame at tempo " +
@@ -62,23 +62,32 @@ class TrackBuilder {
       }
     }
     if (loopEvent) {
-      track.loop = driver::Loop{*loopEvent, toFrameTime(timed_.loopStart),
-                                toFrameTime(timed_.end - timed_.loopStart)};
+      track.loop = driver::Loop{*loopEvent,
+                                toFrameTime(timed_.loopStart),
+                                toFrameTime(timed_.end - timed_.loopStart),
+                                {}};
+      for (std::size_t i = *loopEvent; i < events.size(); ++i) {
+        track.loop->eventOffsets.push_back(toFrameTime(events[i].start - timed_.loopStart));
+      }
     }
     return track;
   }
 
  private:
   // The frame where event `index` starts (the channel's end for the index
-  // past the last). Events after the loop point are placed from the loop's
-  // start, so that every later pass keeps them within a frame of the score;
-  // the pass itself ends where the driver starts the next one.
-  std::int64_t place(std::size_t index, std::optional<std::size_t> loopEvent) const {
+  // past the last): the one nearest its exact time. The driver starts every
+  // later pass's events on the frames nearest theirs.
+  std::int64_t place(std::size_t index) const {
     const std::vector<TimedEvent>& events = timed_.events;
     if (index >= events.size()) return timed_.end.roundNearest();
-    const Rational& start = events[index].start;
-    if (!loopEvent || index < *loopEvent) return start.roundNearest();
-    return timed_.loopStart.roundNearest() + (start - timed_.loopStart).roundNearest();
+    return events[index].start.roundNearest();
+  }
+
+  // A loop's event of less than a frame is placed on none in the passes
+  // that round both its ends alike, unless every pass starts alike.
+  bool shorterThanAFrameInSomePass(std::size_t index) const {
+    const Rational pass = (timed_.end - timed_.loopStart).reduced();
+    return timed_.lengthOf(index) < Rational(1) && pass.den() != 1;
   }
 
   std::optional<driver::Event> convert(const TimedEvent& event, std::uint32_t frames) {

@@ -49,6 +49,10 @@ struct Loop {
   FrameTime start;             // exact time at which the first pass starts
   FrameTime
       passLength;  // exact length of one pass; later passes start at round(start + k * passLength)
+  // The exact time of each event from firstEvent on, from the loop's start:
+  // in pass k it starts at round(start + k * passLength + offset). When
+  // empty, each event is as far from its pass's start as in the first pass.
+  std::vector<FrameTime> eventOffsets;
 };
 
 struct Track {
