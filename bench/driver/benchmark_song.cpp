@@ -42,9 +42,28 @@ struct Part {
   }
 };
 
+void addEffects(driver::Song& song) {
+  song.pitchEnvelopes[0] = {{0, 2, 4, 2, 0, -2, -4, -2}, 0};
+  for (std::size_t voice = 0; voice < 4; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.pitchEnvelope = 0;
+  }
+  // A third of a frame later, a third of a frame longer, and every event but
+  // each third a third or two of a frame later in the pass.
+  for (driver::Track& track : song.tracks) {
+    driver::Loop& loop = *track.loop;
+    std::uint64_t frames = 0;
+    for (std::size_t i = 0; i < track.events.size(); ++i) {
+      loop.eventOffsets.push_back({3 * frames + i % 3, 3});
+      frames += track.events[i].frames;
+    }
+    loop.start = {1, 3};
+    loop.passLength = {3 * frames + 1, 3};
+  }
+}
+
 }  // namespace
 
-driver::Song benchmarkSong() {
+driver::Song benchmarkSong(BenchmarkEffects effects) {
   constexpr int kBars = 8;
   const std::vector<std::uint16_t> melody{253, 225, 200, 189, 168, 189, 200, 225,
                                           213, 189, 168, 159, 150, 159, 168, 189};
@@ -90,6 +109,7 @@ driver::Song benchmarkSong() {
   song.envelopes[3] = {{10, 6, 3, 1, 0}, std::nullopt};
   song.envelopes[4] = {{15, 13, 11, 9, 7, 5, 3, 2, 1, 0}, std::nullopt};
   song.samples[0] = {std::vector<std::uint8_t>(353, 0x3C), 15};
+  if (effects == BenchmarkEffects::All) addEffects(song);
   return song;
 }
 

@@ -72,6 +72,11 @@ Song busySong() {
   song.tracks[3].loop = Loop{0, {0, 1}, {28, 3}, {}};
   song.tracks[4].events = {note(0, 15), rest(7), note(1, 9)};
   song.tracks[4].loop = Loop{0, {0, 1}, {31, 1}, {}};
+  song.tracks[0].events[1].pitchEnvelope = 0;
+  song.tracks[2].events[0].pitchEnvelope = 1;
+  song.tracks[3].events[1].pitchEnvelope = 1;
+  song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt};
+  song.pitchEnvelopes[1] = {{20, -20, 5}, 1};
   song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt};
   song.envelopes[1] = {{4, 8, 12, 8}, 1};
   song.envelopes[2] = {{15, 0, 15, 0, 3}, 4};

@@ -259,6 +259,44 @@ TEST(SlurLoopTest, SlurBeforeTheLoopPointEndsThereAndTheLoopStartsWithAnAttack) 
   }
 }
 
+struct PitchEnvelopeCase {
+  const char* name;
+  char channel;
+  NesVoice voice;
+  int divider;  // 16 for pulse, 32 for triangle
+  int offset;   // timer steps up in the envelope's second part, down in its third
+};
+
+class PitchEnvelopeTest : public ::testing::TestWithParam<PitchEnvelopeCase> {};
+
+// Four frames at the note's pitch, then for ever four frames `offset` timer
+// steps up and four down: each frame sounds the timer period the envelope
+// gives it, from the note's first frame on.
+TEST_P(PitchEnvelopeTest, EachFramePlaysTheTimerPeriodTheEnvelopeGivesIt) {
+  const PitchEnvelopeCase& c = GetParam();
+  const std::string up = std::to_string(c.offset) + " ", down = "-" + up;
+  const std::string mml = "@p0 = { 0 0 0 0 | " + up + up + up + up + down + down + down + down +
+                          "}\n" + std::string(1, c.channel) + " o4 @p0 a%40\n";
+  const Recording recording = hear(mml, c.voice, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const long timer = std::lround(kCpu / (c.divider * equalTemperedHz(57))) - 1;
+  const double onset = segments[0].onset;
+  for (int frame = 0; frame < 36; ++frame) {
+    if (frame % 4 == 0 || frame % 4 == 3) continue;  // frames apart from their neighbours
+    const int part = frame < 4 ? 0 : ((frame - 4) / 4) % 2 == 0 ? 1 : -1;
+    const double hz = kCpu / (c.divider * static_cast<double>(timer - part * c.offset + 1));
+    const Segment window{onset + (frame - 1) * kFrame, onset + (frame + 2) * kFrame};
+    EXPECT_NEAR(pitchHz(recording, window, kFrame), hz, hz * 0.01) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PitchEnvelopes, PitchEnvelopeTest,
+    ::testing::Values(PitchEnvelopeCase{"Pulse", 'A', NesVoice::Pulse1, 16, 40},
+                      PitchEnvelopeCase{"Triangle", 'C', NesVoice::Triangle, 32, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct GateCase {
   const char* name;
   NesVoice voice;

@@ -113,6 +113,7 @@ Look lookOf(mml::CommandKind kind) {
     case Tone:
     case Gate:
     case Transpose:
+    case PitchEnvelope:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

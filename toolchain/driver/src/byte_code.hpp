@@ -17,8 +17,12 @@ inline constexpr std::uint8_t kSlur = 0x86;
 inline constexpr std::uint8_t kEnd = 0x87;
 inline constexpr std::uint8_t kLate8 = 0x88;  // + 1 byte: the next event starts late from there
 inline constexpr std::uint8_t kFullGate = 0x89;
-inline constexpr std::uint8_t kLate16 = 0x8A;       // + 2 bytes
-inline constexpr std::uint8_t kLate32 = 0x8B;       // + 4 bytes
+inline constexpr std::uint8_t kLate16 = 0x8A;         // + 2 bytes
+inline constexpr std::uint8_t kLate32 = 0x8B;         // + 4 bytes
+inline constexpr std::uint8_t kPitchEnvelope = 0x8C;  // + pitch envelope 0-63, or none
+inline constexpr std::uint8_t kNoPitchEnvelope = 0xFF;
+inline constexpr std::uint8_t kPitchEnvelopeJump =
+    0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
 inline constexpr std::uint8_t kTone = 0xA0;         // + tone 0-3
 inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-28
@@ -45,7 +49,8 @@ inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
 inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
-inline constexpr std::size_t kHeaderSize = 94;
+inline constexpr std::size_t kTableCount = 9;
+inline constexpr std::size_t kHeaderSize = kHeaderTables + 2 * kTableCount;
 
 inline constexpr std::size_t kPitchTableSize = 128;
 inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split

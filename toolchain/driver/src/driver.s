@@ -31,8 +31,8 @@ HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
 HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
-HDR_ACCUM  = 60    ; the accumulator's start value (32 bits)
-HDR_TABLES = 80    ; seven table pointers, copied to pitch_lo_ptr...
+HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
+HDR_TABLES = 80    ; nine table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -54,7 +54,13 @@ level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
 block_g:      .res 20
-accum         = block_g        ; fractional frames of the loop passes so far, 32 bits
+accum         = block_g        ; the loop's phase less its denominator, 32 bits
+block_h:      .res 20
+penv          = block_h        ; running pitch envelope; high byte 0: none
+next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byte 0: none
+block_i:      .res 20
+base_lo       = block_i        ; the note's timer, or noise period index
+base_hi       = block_i + 1
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -62,6 +68,8 @@ env_hi_ptr:   .res 2
 smp_addr_ptr: .res 2
 smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
+penv_lo_ptr:  .res 2
+penv_hi_ptr:  .res 2
 temp:         .res 3
 jump:         .res 2
 
@@ -91,7 +99,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #13
+        ldx #17
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -177,7 +185,10 @@ play:
         lda gate+1,x
         beq @gate_off
         dec gate+1,x
-@sound: lda env+1,x
+@sound: lda penv+1,x
+        beq :+
+        jsr write_pitch
+:       lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
         bmi @envelope_jump
@@ -223,6 +234,81 @@ follow_envelope:
         lda (env,x)
         rts
 
+; Writes slot X's pitch: its note's, moved up by the running pitch
+; envelope's next offset (timer steps, noise notes on noise), kept within
+; the registers' range. The timer's high byte restarts the phase: it is
+; written only when it changes.
+write_pitch:
+        lda penv+1,x
+        beq @offset             ; none: A = 0
+        lda (penv,x)
+        cmp #$80                ; the next two bytes name the offset to go on from
+        bne @step
+        inc penv,x
+        bne :+
+        inc penv+1,x
+:       lda (penv,x)
+        sta temp
+        inc penv,x
+        bne :+
+        inc penv+1,x
+:       lda (penv,x)
+        sta penv+1,x
+        lda temp
+        sta penv,x
+        lda (penv,x)
+@step:  inc penv,x
+        bne @offset
+        inc penv+1,x
+@offset:
+        sta temp
+        cpx #SLOT_NOISE
+        beq @noise
+        sec                     ; timer = base - offset, 16 bits
+        lda base_lo,x
+        sbc temp
+        sta temp+1
+        lda temp                ; the offset's sign as a high byte
+        and #$80
+        beq :+
+        lda #$FF
+:       sta temp
+        lda base_hi,x
+        sbc temp
+        bmi @lowest
+        cmp #8
+        bcc @write
+        lda #$FF                ; above the timer's 11 bits: its highest
+        sta temp+1
+        lda #7
+        bne @write
+@lowest:
+        lda #0
+        sta temp+1
+@write: tay
+        lda temp+1
+        sta $4002,x
+        tya
+        cmp timer_high,x
+        beq :+
+        sta timer_high,x
+        ora #$F8
+        sta $4003,x
+:       rts
+@noise: sec                     ; period index = base - offset, 0 to 15
+        lda base_lo,x
+        sbc temp
+        bvs @noise_lowest       ; past a byte only upwards: the lowest pitch
+        bpl :+
+        lda #0
+:       cmp #16
+        bcc :+
+@noise_lowest:
+        lda #15
+:       ora tone,x
+        sta $400E
+        rts
+
 ; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
 write_level:
         sta level,x
@@ -245,9 +331,8 @@ write_level:
 
 set_noise_period:
         and #$0F
-        ora tone,x
-        sta $400E
-        jmp attack
+        sta base_lo,x
+        jmp pitched_note
 
 fetch_number:
         beq set_noise_period
@@ -257,21 +342,45 @@ fetch_number:
 fetch:
         read_stream
         cmp #$80
-        bcs command
-        cpx #SLOT_NOISE
+        bcc :+
+        jmp command
+:       cpx #SLOT_NOISE
         bcs fetch_number
         tay
         lda (pitch_lo_ptr),y
-        sta $4002,x
+        sta base_lo,x
         lda (pitch_hi_ptr),y
-; A = the timer's high byte, which restarts the phase: written only when it
-; changes.
-set_timer_high:
-        cmp timer_high,x
-        beq attack
+        sta base_hi,x
+; A tone or noise note, its pitch in base_lo and base_hi: the pitch envelope
+; starts unless the note is slurred, and moves the pitch from the first frame.
+pitched_note:
+        lda flags,x
+        lsr a                   ; SLUR: the running pitch envelope goes on
+        bcs @running
+        lda next_penv+1,x
+        sta penv+1,x
+        beq @plain
+        lda next_penv,x
+        sta penv,x
+@moved: jsr write_pitch
+        jmp attack
+@running:
+        lda penv+1,x
+        bne @moved
+@plain: cpx #SLOT_NOISE         ; most notes: the pitch as it is
+        beq @noise
+        lda base_lo,x
+        sta $4002,x
+        lda base_hi,x
+        cmp timer_high,x        ; the high byte restarts the phase: written only
+        beq attack              ; when it changes
         sta timer_high,x
         ora #$F8
         sta $4003,x
+        jmp attack
+@noise: lda base_lo,x
+        ora tone,x
+        sta $400E
 attack:
         lda length,x
         sta counter,x
@@ -393,11 +502,10 @@ cmd_note_literal:
         cpx #SLOT_NOISE
         beq @noise
         bcs @sample
-        pha
+        sta base_hi,x
         lda temp
-        sta $4002,x
-        pla
-        jmp set_timer_high
+        sta base_lo,x
+        jmp pitched_note
 @noise: lda temp
         jmp set_noise_period
 @sample:
@@ -488,6 +596,23 @@ gate_set:
         sta flags,x
         jmp fetch
 
+; The pitch envelope of the next attack, and of a slurred note right after.
+cmd_pitch_envelope:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        lda (penv_lo_ptr),y
+        sta next_penv,x
+        sta penv,x
+        lda (penv_hi_ptr),y
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_penv+1,x
+        sta penv+1,x
+        jmp fetch
+
 cmd_full_gate:
         lda flags,x
         ora #FULL
@@ -508,8 +633,9 @@ cmd_slur:
 .endmacro
 
 ; The next event starts a frame late in this pass when the accumulator is
-; at least the number that follows, in as many bytes as the denominator
-; needs (the accumulator's higher bytes are 0).
+; at least the number that follows (less the denominator, as the
+; accumulator), in as many bytes as the denominator needs: the higher bytes
+; are $FF in both.
 cmd_late32:
         sec
         late_byte 0
@@ -554,7 +680,7 @@ cmd_end:
         and #FRACTIONAL
         bne :+
         jmp fetch               ; every pass starts alike
-:       clc
+:       clc                     ; kept below 0: passing 0 takes the denominator
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
@@ -567,26 +693,20 @@ cmd_end:
         lda accum+3,x
         adc song_header+HDR_STEP+3,x
         sta accum+3,x
-        sec                     ; accumulator - denominator, kept if not negative
+        bmi :+
+        sec
         lda accum,x
         sbc song_header+HDR_DENOM,x
-        sta temp
+        sta accum,x
         lda accum+1,x
         sbc song_header+HDR_DENOM+1,x
-        sta temp+1
+        sta accum+1,x
         lda accum+2,x
         sbc song_header+HDR_DENOM+2,x
-        sta temp+2
+        sta accum+2,x
         lda accum+3,x
         sbc song_header+HDR_DENOM+3,x
-        bcc :+
         sta accum+3,x
-        lda temp+2
-        sta accum+2,x
-        lda temp+1
-        sta accum+1,x
-        lda temp
-        sta accum,x
 :       jmp fetch
 
 code_end:
@@ -599,5 +719,5 @@ duty_bits:
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
-        .addr cmd_late16, cmd_late32, cmd_end, cmd_end, cmd_end, cmd_end
+        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_end, cmd_end, cmd_end
 song_header:

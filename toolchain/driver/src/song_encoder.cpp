@@ -153,6 +153,12 @@ bool hasEnvelope(const Song& song, const Event& event) {
   return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
 }
 
+bool hasPitchEnvelope(const Song& song, const Event& event) {
+  if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
+  const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
+  return found != song.pitchEnvelopes.end() && !found->second.offsets.empty();
+}
+
 // The byte-code of one track; a command only where a value changes. A loop
 // point is reached from two states, the first arrival and the track's end:
 // the commands that only the first arrival needs go before the loop target,
@@ -174,12 +180,13 @@ class TrackEncoder {
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound;
+    std::optional<unsigned> tone, sound, pitch;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
       if (tone == other.tone) shared.tone = tone;
+      if (pitch == other.pitch) shared.pitch = pitch;
       if (sound == other.sound) shared.sound = sound;
       if (gate == other.gate) shared.gate = gate;
       if (length == other.length) shared.length = length;
@@ -189,6 +196,7 @@ class TrackEncoder {
     Settings heldBy(const Settings& other) const {
       Settings held;
       if (tone && tone == other.tone) held.tone = tone;
+      if (pitch && pitch == other.pitch) held.pitch = pitch;
       if (sound && sound == other.sound) held.sound = sound;
       if (gate && gate == other.gate) held.gate = gate;
       if (length && length == other.length) held.length = length;
@@ -204,6 +212,7 @@ class TrackEncoder {
     Settings known;
     known.gate = kFullGate;
     known.sound = bc::kInitialVolume;
+    known.pitch = bc::kNoPitchEnvelope;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
@@ -229,9 +238,11 @@ class TrackEncoder {
     return loopOffset;
   }
 
-  void late(std::optional<std::uint32_t> from) {
-    if (!from) return;
+  void late(std::optional<std::uint32_t> phase) {
+    if (!phase) return;
+    // The driver keeps its accumulator less the denominator, below 0.
     const std::uint32_t denominator = context_.loopDenominator;
+    const std::optional<std::uint32_t> from = *phase - denominator;
     if (denominator <= 0x100) {
       out_.byte(bc::kLate8);
       out_.byte(*from);
@@ -261,6 +272,8 @@ class TrackEncoder {
     wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
                                                      : std::min<unsigned>(event.volume, 15);
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
+    wanted.pitch =
+        hasPitchEnvelope(context_.song, event) ? *event.pitchEnvelope : bc::kNoPitchEnvelope;
     return wanted;
   }
 
@@ -271,9 +284,14 @@ class TrackEncoder {
       const unsigned sound = *wanted.sound;
       out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
     }
+    if (wanted.pitch && wanted.pitch != known_.pitch) {
+      out_.byte(bc::kPitchEnvelope);
+      out_.byte(*wanted.pitch);
+    }
     if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
     if (wanted.length && wanted.length != known_.length) length(*wanted.length);
     if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.pitch) known_.pitch = wanted.pitch;
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;
     if (wanted.length) known_.length = wanted.length;
@@ -348,6 +366,12 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     if (number >= 0 && number <= bc::kNoteLast) lastSample = number;
   }
   const std::size_t sampleSlots = std::size_t(lastSample + 1);
+  std::vector<int> pitchEnvelopes;
+  for (const auto& [number, envelope] : song.pitchEnvelopes) {
+    if (number >= 0 && number < 64 && !envelope.offsets.empty()) pitchEnvelopes.push_back(number);
+  }
+  const std::size_t pitchEnvelopeSlots =
+      pitchEnvelopes.empty() ? 0 : std::size_t(pitchEnvelopes.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
@@ -362,27 +386,28 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   // Tables, in the order of the header's pointers.
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
-  const std::array<std::size_t, 7> tableSizes{
-      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
-      sampleSlots,         sampleSlots,         sampleSlots};
-  std::array<unsigned, 7> tableAddress{};
-  {
-    unsigned next = address();
-    for (std::size_t t = 0; t < tableSizes.size(); ++t) {
-      tableAddress[t] = next;
-      setWord(bc::kHeaderTables + 2 * t, next);
-      next += static_cast<unsigned>(tableSizes[t]);
-    }
+  const std::array<std::size_t, bc::kTableCount> tableSizes{
+      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots,      envelopeSlots,     sampleSlots,
+      sampleSlots,         sampleSlots,         pitchEnvelopeSlots, pitchEnvelopeSlots};
+  unsigned tablesEnd = address();
+  for (std::size_t t = 0; t < tableSizes.size(); ++t) {
+    setWord(bc::kHeaderTables + 2 * t, tablesEnd);
+    tablesEnd += static_cast<unsigned>(tableSizes[t]);
   }
   for (std::uint16_t pitch : pitchByIndex) out.byte(pitch & 0xFF);
   for (std::uint16_t pitch : pitchByIndex) out.byte(pitch >> 8);
 
   // Envelope data follows the tables; its addresses are known once they are.
-  unsigned envelopeData = tableAddress.back() + static_cast<unsigned>(sampleSlots);
+  unsigned envelopeData = tablesEnd;
   std::vector<unsigned> envelopeAddress(envelopeSlots, 0);
   for (int number : envelopes) {
     envelopeAddress[std::size_t(number)] = envelopeData;
     envelopeData += static_cast<unsigned>(song.envelopes.at(number).levels.size()) + 3;
+  }
+  std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
+  for (int number : pitchEnvelopes) {
+    pitchEnvelopeAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.pitchEnvelopes.at(number).offsets.size()) + 3;
   }
   for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : envelopeAddress) out.byte(a >> 8);
@@ -399,6 +424,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const auto found = samples.find(int(s));
     out.byte(found == samples.end() ? 0 : found->second.rate);
   }
+  for (unsigned a : pitchEnvelopeAddress) out.byte(a & 0xFF);
+  for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
 
   for (int number : envelopes) {
     const Envelope& envelope = song.envelopes.at(number);
@@ -407,6 +434,17 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const std::size_t last = envelope.levels.size() - 1;
     const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
     out.byte(bc::kEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
+  }
+  for (int number : pitchEnvelopes) {
+    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
+    const unsigned start = address();
+    for (std::int8_t offset : envelope.offsets) {
+      out.byte(static_cast<std::uint8_t>(std::max<int>(offset, -127)));
+    }
+    const std::size_t last = envelope.offsets.size() - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kPitchEnvelopeJump);
     out.word(start + static_cast<unsigned>(goOn));
   }
 
@@ -424,7 +462,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
       setBytes(bc::kHeaderStep + slot, timing.step, 4);
       setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
-      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator, 4);
+      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
     }
   }
   return data;

@@ -103,6 +103,7 @@ class TrackBuilder {
     out.tone = static_cast<std::uint8_t>(event.tone);
     out.volume = static_cast<std::uint8_t>(event.volume);
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
+    out.pitchEnvelope = event.pitchEnvelope;
     if (!event.slursIntoNext && channel_ != Channel::E) {
       // round(frames x gate / 8), halves up.
       const std::int64_t gate = (std::int64_t{frames} * event.gate * 2 + 8) / 16;
@@ -176,6 +177,13 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
     envelope.loopIndex = definition.loopIndex;
     song.envelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.pitchEnvelopes) {
+    driver::PitchEnvelope envelope;
+    for (int offset : definition.levels)
+      envelope.offsets.push_back(static_cast<std::int8_t>(offset));
+    envelope.loopIndex = definition.loopIndex;
+    song.pitchEnvelopes.emplace(number, std::move(envelope));
   }
   song.samples = samples;
   return song;

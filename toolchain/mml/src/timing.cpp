@@ -19,6 +19,7 @@ struct PlayState {
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   std::optional<int> envelope;
+  std::optional<int> pitchEnvelope;
   int tone = 0;
   int gate = commandInfo(CommandKind::Gate).defaultValue;
   int transpose = 0;
@@ -159,6 +160,11 @@ class ChannelTimer {
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
         break;
+      case CommandKind::PitchEnvelope:
+        if (!meaningful(command.kind)) break;
+        state_.pitchEnvelope =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::Gate:
         state_.gate = command.value;
         break;
@@ -242,7 +248,7 @@ class ChannelTimer {
 
   bool soundChangedSince(const TimedEvent& previous) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
-           previous.tone != state_.tone;
+           previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope;
   }
 
   void playRest(const Command& command) {
@@ -282,6 +288,7 @@ class ChannelTimer {
     event.gate = state_.gate;
     event.volume = state_.volume;
     event.envelope = state_.envelope;
+    event.pitchEnvelope = state_.pitchEnvelope;
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);

@@ -6,8 +6,9 @@ namespace {
 constexpr std::array<bool, kChannelCount> kEveryChannel = {true, true, true, true, true};
 constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
+constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
 
-constexpr std::array<CommandInfo, 18> kCommands = {{
+constexpr std::array<CommandInfo, 19> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -160,6 +161,16 @@ constexpr std::array<CommandInfo, 18> kCommands = {{
      {},
      0,
      kEveryChannel,
+     std::nullopt,
+     {}},
+    // Without a number: no pitch envelope.
+    {"@p",
+     CommandKind::PitchEnvelope,
+     "pitch envelope",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kPitchedChannels,
      std::nullopt,
      {}},
 }};

@@ -5,9 +5,10 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 2> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 3> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
+    {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
 }};
 
 }  // namespace

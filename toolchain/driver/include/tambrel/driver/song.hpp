@@ -26,6 +26,13 @@ struct Envelope {
       loopIndex;  // where it goes on from after its end; none: the last level holds
 };
 
+struct PitchEnvelope {
+  // Timer steps up from the note's pitch, -127 to 127, one a frame from the
+  // note's start; on noise, noise notes up.
+  std::vector<std::int8_t> offsets;
+  std::optional<std::size_t> loopIndex;  // as a volume envelope's
+};
+
 struct Sample {
   std::vector<std::uint8_t> bytes;  // raw DMC bytes, 16n + 1 of them, at most 4081
   std::uint8_t rate = 15;           // DMC rate index, 0 to 15
@@ -41,6 +48,7 @@ struct Event {
   std::uint8_t tone = 0;  // pulse: duty 0 to 3; noise: mode 0 or 1
   std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
+  std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -63,8 +71,9 @@ struct Track {
 struct Song {
   std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
   std::array<Track, kVoiceCount> tracks;
-  std::map<int, Envelope> envelopes;  // by envelope number, 0 to 63
-  std::map<int, Sample> samples;      // by sample number, 0 to 63
+  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
+  std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
+  std::map<int, Sample> samples;                // by sample number, 0 to 63
 };
 
 }  // namespace tambrel::driver

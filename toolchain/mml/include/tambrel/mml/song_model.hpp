@@ -64,6 +64,7 @@ struct SongModel {
   bool octaveReversed = false;
   std::array<ChannelScore, kChannelCount> channels;
   std::map<int, EnvelopeDefinition> envelopes;
+  std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
   std::map<int, SampleDefinition> samples;
 
   ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }

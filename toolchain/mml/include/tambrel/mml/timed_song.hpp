@@ -24,6 +24,7 @@ struct TimedEvent {
   std::int16_t tempo = 120;     // at the event's start, for messages
   std::int16_t noteNumber = 0;  // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
+  std::optional<std::uint8_t> pitchEnvelope;
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -29,6 +29,7 @@ enum class CommandKind : std::uint8_t {
   RepeatBreak,
   RepeatClose,
   LoopPoint,
+  PitchEnvelope,
 };
 
 enum class Argument {
@@ -85,6 +86,8 @@ struct Accidental {
 std::span<const Accidental> accidentals();
 
 inline constexpr Range kNoteValueRange{1, 192};
+// What `@p` without a number stands for: the pitch envelope ends.
+inline constexpr int kNoPitchEnvelope = -1;
 inline constexpr Range kFrameLengthRange{1, 65535};
 
 }  // namespace tambrel::mml
