@@ -259,6 +259,38 @@ TEST(SlurLoopTest, SlurBeforeTheLoopPointEndsThereAndTheLoopStartsWithAnAttack) 
   }
 }
 
+struct DetuneCase {
+  const char* name;
+  char channel;
+  NesVoice voice;
+  int divider;
+  int detune;  // timer steps up
+};
+
+class DetuneTest : public ::testing::TestWithParam<DetuneCase> {};
+
+TEST_P(DetuneTest, NotesSoundAtTheirTimerPeriodLessTheDetune) {
+  const DetuneCase& c = GetParam();
+  const std::string mml =
+      std::string(1, c.channel) + " q6 o4 a2 @d" + std::to_string(c.detune) + " a2 o5 a2\n";
+  const Recording recording = hear(mml, c.voice, 3.2);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 3u);
+  const int notes[] = {57, 57, 69};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const long timer =
+        std::lround(kCpu / (c.divider * equalTemperedHz(notes[i]))) - 1 - (i == 0 ? 0 : c.detune);
+    const double hz = kCpu / (c.divider * (timer + 1.0));
+    EXPECT_NEAR(pitchHz(recording, segments[i]), hz, hz * 0.001) << "note " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detunes, DetuneTest,
+                         ::testing::Values(DetuneCase{"PulseUp", 'A', NesVoice::Pulse1, 16, 3},
+                                           DetuneCase{"PulseDown", 'B', NesVoice::Pulse2, 16, -5},
+                                           DetuneCase{"Triangle", 'C', NesVoice::Triangle, 32, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct PitchEnvelopeCase {
   const char* name;
   char channel;

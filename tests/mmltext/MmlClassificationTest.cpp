@@ -114,6 +114,7 @@ Look lookOf(mml::CommandKind kind) {
     case Gate:
     case Transpose:
     case PitchEnvelope:
+    case Detune:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

@@ -120,9 +120,9 @@ class TrackBuilder {
     switch (channel_) {
       case Channel::A:
       case Channel::B:
-        return timerPeriod(event, pulsePeriod(number), kPulsePeriodRange);
+        return timerPeriod(event, pulsePeriod(number) - event.detune, kPulsePeriodRange);
       case Channel::C:
-        return timerPeriod(event, trianglePeriod(number), kTrianglePeriodRange);
+        return timerPeriod(event, trianglePeriod(number) - event.detune, kTrianglePeriodRange);
       case Channel::D:
         if (number < 0 || number >= kNoiseNoteCount) {
           diagnostics_.error(event.location,

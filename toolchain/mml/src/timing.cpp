@@ -20,6 +20,7 @@ struct PlayState {
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   std::optional<int> envelope;
   std::optional<int> pitchEnvelope;
+  int detune = 0;
   int tone = 0;
   int gate = commandInfo(CommandKind::Gate).defaultValue;
   int transpose = 0;
@@ -160,6 +161,9 @@ class ChannelTimer {
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
         break;
+      case CommandKind::Detune:
+        if (meaningful(command.kind)) state_.detune = command.value;
+        break;
       case CommandKind::PitchEnvelope:
         if (!meaningful(command.kind)) break;
         state_.pitchEnvelope =
@@ -248,7 +252,8 @@ class ChannelTimer {
 
   bool soundChangedSince(const TimedEvent& previous) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
-           previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope;
+           previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
+           previous.detune != state_.detune;
   }
 
   void playRest(const Command& command) {
@@ -289,6 +294,7 @@ class ChannelTimer {
     event.volume = state_.volume;
     event.envelope = state_.envelope;
     event.pitchEnvelope = state_.pitchEnvelope;
+    event.detune = static_cast<std::int8_t>(state_.detune);
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);

@@ -7,8 +7,9 @@ constexpr std::array<bool, kChannelCount> kEveryChannel = {true, true, true, tru
 constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
 constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
+constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 
-constexpr std::array<CommandInfo, 19> kCommands = {{
+constexpr std::array<CommandInfo, 20> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -171,6 +172,15 @@ constexpr std::array<CommandInfo, 19> kCommands = {{
      {0, 63},
      kNoPitchEnvelope,
      kPitchedChannels,
+     std::nullopt,
+     {}},
+    {"@d",
+     CommandKind::Detune,
+     "detune",
+     Argument::SignedNumber,
+     {-127, 127},
+     0,
+     kTimerChannels,
      std::nullopt,
      {}},
 }};

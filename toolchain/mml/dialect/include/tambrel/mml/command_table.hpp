@@ -30,6 +30,7 @@ enum class CommandKind : std::uint8_t {
   RepeatClose,
   LoopPoint,
   PitchEnvelope,
+  Detune,
 };
 
 enum class Argument {
