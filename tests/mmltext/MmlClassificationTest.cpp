@@ -199,7 +199,7 @@ class MmlClassificationTest : public QObject {
         << "#OCTAVE-REV"
         << "###########";
     QTest::newRow("an unknown directive stays plain")
-        << "#TEMPO 120"
+        << "#SPEED 120"
         << "          ";
     QTest::newRow("a directive word runs on only with a space")
         << "#TITLEX y"

@@ -198,7 +198,29 @@ class Parser {
       case DirectiveKind::OctaveReversed:
         model_.octaveReversed = true;
         break;
+      case DirectiveKind::Tempo:
+        setSongTempo(text);
+        break;
     }
+  }
+
+  // The tempo is checked as the `t` command's is.
+  void setSongTempo(const Token& text) {
+    const CommandInfo& tempo = commandInfo(CommandKind::Tempo);
+    const std::string_view digits = text.text;
+    const bool number = !digits.empty() && digits.size() <= 9 &&
+                        digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!number) {
+      error(text.location, "'#TEMPO' needs a number " + rangeText(tempo.range));
+      return;
+    }
+    const int value = std::stoi(std::string(digits));
+    if (!inRange(value, tempo.range)) {
+      error(text.location,
+            "tempo " + std::to_string(value) + " is out of range " + rangeText(tempo.range));
+      return;
+    }
+    model_.tempo = value;
   }
 
   void setHeaderText(HeaderText& field, const Token& token, const Token& text) {

@@ -40,6 +40,7 @@ class ChannelTimer {
   ChannelTimer(const SongModel& model, Channel channel, Diagnostics& diagnostics)
       : model_(model), channel_(channel), diagnostics_(diagnostics) {
     state_.tone = channel == Channel::D ? 0 : commandInfo(CommandKind::Tone).defaultValue;
+    if (model.tempo) state_.tempo = *model.tempo;
   }
 
   TimedChannel run() {
@@ -85,6 +86,12 @@ class ChannelTimer {
       diagnostics_.error(commands[pc].location,
                          "the times on this channel cannot be kept exactly (too many different "
                          "tempos or dots)");
+    }
+    if (state_.slurPending) {
+      diagnostics_.warning(state_.slurLocation,
+                           "a slur at the channel's end has no note to reach; the note before it "
+                           "keeps its gate");
+      result_.events.back().slursIntoNext = false;
     }
     result_.end = now_;
     return std::move(result_);
@@ -258,6 +265,9 @@ class ChannelTimer {
 
   void playRest(const Command& command) {
     if (state_.slurPending) {
+      diagnostics_.warning(state_.slurLocation,
+                           "a slur before a rest has no note to reach; the note before it keeps "
+                           "its gate");
       state_.slurPending = false;
       result_.events.back().slursIntoNext = false;
     }
@@ -326,11 +336,67 @@ Rational noteValueFrames(int tempo, int noteValue, int dots) {
   return length;
 }
 
+namespace {
+
+// "45", "45.5", "13.53": frames to two decimals at most, for messages.
+std::string framesText(const Rational& frames) {
+  const std::int64_t hundredths = (frames * Rational(100)).roundNearest();
+  std::string text = std::to_string(hundredths / 100);
+  if (const std::int64_t rest = hundredths % 100; rest != 0) {
+    text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest);
+    if (text.back() == '0') text.pop_back();
+  }
+  return text;
+}
+
+std::string channelName(Channel channel) { return std::string(1, channelLetter(channel)); }
+
+// In a song that loops, channels whose passes differ in length drift apart
+// pass by pass, and a channel that does not loop falls silent for good:
+// either is allowed, but seldom meant.
+void warnOfUnequalLengths(const TimedSong& song, Diagnostics& diagnostics) {
+  const auto loops = [&](Channel channel) {
+    const TimedChannel& timed = song[static_cast<std::size_t>(channel)];
+    return timed.loopEvent && *timed.loopEvent < timed.events.size();
+  };
+  std::optional<Channel> firstLoop;
+  for (Channel channel : kAllChannels) {
+    if (loops(channel)) {
+      firstLoop = channel;
+      break;
+    }
+  }
+  if (!firstLoop) return;
+  const TimedChannel& first = song[static_cast<std::size_t>(*firstLoop)];
+  const Rational firstPass = first.end - first.loopStart;
+  for (Channel channel : kAllChannels) {
+    const TimedChannel& timed = song[static_cast<std::size_t>(channel)];
+    if (timed.events.empty() || channel == *firstLoop) continue;
+    if (!loops(channel)) {
+      diagnostics.warning(timed.events.back().location,
+                          "channel " + channelName(channel) + " does not loop: it falls silent " +
+                              "after " + framesText(timed.end) + " frames while channel " +
+                              channelName(*firstLoop) + " loops");
+      continue;
+    }
+    const Rational pass = timed.end - timed.loopStart;
+    if (pass != firstPass) {
+      diagnostics.warning(timed.loopLocation, "channel " + channelName(channel) + "'s loop lasts " +
+                                                  framesText(pass) + " frames a pass, channel " +
+                                                  channelName(*firstLoop) + "'s " +
+                                                  framesText(firstPass) + ": they drift apart");
+    }
+  }
+}
+
+}  // namespace
+
 TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {
   TimedSong song;
   for (Channel channel : kAllChannels) {
     song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
   }
+  warnOfUnequalLengths(song, diagnostics);
   return song;
 }
 

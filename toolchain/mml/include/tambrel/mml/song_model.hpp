@@ -62,6 +62,7 @@ struct HeaderText {
 struct SongModel {
   HeaderText title, composer, copyright;
   bool octaveReversed = false;
+  std::optional<int> tempo;  // `#TEMPO`: where every channel's tempo starts
   std::array<ChannelScore, kChannelCount> channels;
   std::map<int, EnvelopeDefinition> envelopes;
   std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
