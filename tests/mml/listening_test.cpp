@@ -354,6 +354,12 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"EighthsOfTheLength", NesVoice::Pulse1, "A o6 q4 a4 q7 a4 q2 a4", {15, 26, 8}},
         GateCase{"SlurHasNoGateCutNorNewAttack", NesVoice::Pulse1, "A o6 q4 a4 & b4 a4", {45, 15}},
         GateCase{"TieJoinsTheLengths", NesVoice::Pulse1, "A o6 q4 a4^4 a4", {30, 15}},
+        GateCase{"EarlyReleaseFramesBeforeTheEnd",
+                 NesVoice::Pulse1,
+                 "A o6 @q4 a4 a8 @q0 a4",
+                 {26, 11, 30}},
+        GateCase{
+            "EarlierOfGateAndEarlyRelease", NesVoice::Pulse1, "A o6 q6 @q10 a4 a2 r4", {20, 45}},
         GateCase{
             "TriangleVolumeZeroSilences", NesVoice::Triangle, "C o5 q4 a4 v0 a4 v9 a4", {15, 15}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -115,6 +115,7 @@ Look lookOf(mml::CommandKind kind) {
     case Transpose:
     case PitchEnvelope:
     case Detune:
+    case EarlyRelease:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

@@ -105,8 +105,11 @@ class TrackBuilder {
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
     out.pitchEnvelope = event.pitchEnvelope;
     if (!event.slursIntoNext && channel_ != Channel::E) {
-      // round(frames x gate / 8), halves up.
-      const std::int64_t gate = (std::int64_t{frames} * event.gate * 2 + 8) / 16;
+      // round(frames x gate / 8), halves up, and no later than the early
+      // release.
+      const std::int64_t gate =
+          std::min<std::int64_t>((std::int64_t{frames} * event.gate * 2 + 8) / 16,
+                                 std::int64_t{frames} - event.earlyRelease);
       out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
     }
     const std::optional<std::uint16_t> pitch = pitchOf(event);

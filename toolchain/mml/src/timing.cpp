@@ -21,6 +21,7 @@ struct PlayState {
   std::optional<int> envelope;
   std::optional<int> pitchEnvelope;
   int detune = 0;
+  int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
   int gate = commandInfo(CommandKind::Gate).defaultValue;
   int transpose = 0;
@@ -168,6 +169,9 @@ class ChannelTimer {
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
         break;
+      case CommandKind::EarlyRelease:
+        state_.earlyRelease = command.value;
+        break;
       case CommandKind::Detune:
         if (meaningful(command.kind)) state_.detune = command.value;
         break;
@@ -305,6 +309,7 @@ class ChannelTimer {
     event.envelope = state_.envelope;
     event.pitchEnvelope = state_.pitchEnvelope;
     event.detune = static_cast<std::int8_t>(state_.detune);
+    event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);

@@ -9,7 +9,7 @@ constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, tr
 constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 
-constexpr std::array<CommandInfo, 20> kCommands = {{
+constexpr std::array<CommandInfo, 21> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -181,6 +181,15 @@ constexpr std::array<CommandInfo, 20> kCommands = {{
      {-127, 127},
      0,
      kTimerChannels,
+     std::nullopt,
+     {}},
+    {"@q",
+     CommandKind::EarlyRelease,
+     "early release",
+     Argument::Number,
+     {0, 255},
+     0,
+     kSoundingChannels,
      std::nullopt,
      {}},
 }};

@@ -31,6 +31,7 @@ enum class CommandKind : std::uint8_t {
   LoopPoint,
   PitchEnvelope,
   Detune,
+  EarlyRelease,
 };
 
 enum class Argument {
