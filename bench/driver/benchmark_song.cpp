@@ -103,11 +103,11 @@ driver::Song benchmarkSong(BenchmarkEffects effects) {
   song.tracks[2] = bassLine.looped();
   song.tracks[3] = drums.looped();
   song.tracks[4] = kick.looped();
-  song.envelopes[0] = {{15, 14, 13, 12, 11, 10, 10, 9, 9, 8}, std::nullopt};
-  song.envelopes[1] = {{12, 10, 8, 10}, 0};
-  song.envelopes[2] = {{15, 15, 15, 15, 15, 0}, std::nullopt};
-  song.envelopes[3] = {{10, 6, 3, 1, 0}, std::nullopt};
-  song.envelopes[4] = {{15, 13, 11, 9, 7, 5, 3, 2, 1, 0}, std::nullopt};
+  song.envelopes[0] = {{15, 14, 13, 12, 11, 10, 10, 9, 9, 8}, std::nullopt, std::nullopt};
+  song.envelopes[1] = {{12, 10, 8, 10}, 0, std::nullopt};
+  song.envelopes[2] = {{15, 15, 15, 15, 15, 0}, std::nullopt, std::nullopt};
+  song.envelopes[3] = {{10, 6, 3, 1, 0}, std::nullopt, std::nullopt};
+  song.envelopes[4] = {{15, 13, 11, 9, 7, 5, 3, 2, 1, 0}, std::nullopt, std::nullopt};
   song.samples[0] = {std::vector<std::uint8_t>(353, 0x3C), 15};
   if (effects == BenchmarkEffects::All) addEffects(song);
   return song;

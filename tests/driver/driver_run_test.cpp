@@ -77,9 +77,9 @@ Song busySong() {
   song.tracks[3].events[1].pitchEnvelope = 1;
   song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt};
   song.pitchEnvelopes[1] = {{20, -20, 5}, 1};
-  song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt};
-  song.envelopes[1] = {{4, 8, 12, 8}, 1};
-  song.envelopes[2] = {{15, 0, 15, 0, 3}, 4};
+  song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  song.envelopes[1] = {{4, 8, 12, 8}, 1, std::nullopt};
+  song.envelopes[2] = {{15, 0, 15, 0, 3}, 4, std::nullopt};
   song.samples[0] = {std::vector<std::uint8_t>(129, 0x0F), 15};
   song.samples[1] = {std::vector<std::uint8_t>(33, 0xF0), 9};
   return song;

@@ -329,6 +329,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PitchEnvelopeCase{"Triangle", 'C', NesVoice::Triangle, 32, 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ReleaseCase {
+  const char* name;
+  const char* mml;  // a 30-frame note played with envelope 5
+  int gateFrames;   // where the release part starts
+};
+
+class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
+
+// After the gate the release part plays, its last level held, instead of
+// silence; the next note attacks as ever, and the channel's end silences.
+TEST_P(ReleaseTest, AfterTheGateTheReleasePartPlaysFrameByFrame) {
+  const ReleaseCase& c = GetParam();
+  const std::string mml = std::string("@v5 = { 12 | 12 > 9 6 3 }\n") + c.mml;
+  const Recording recording = hear(mml, NesVoice::Pulse1, 1.2);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  EXPECT_NEAR(segments[0].length(), 60 * kFrame, 0.6 * kFrame)
+      << "one sound through both notes and the second's release, to the channel's end";
+  const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 36);
+  const double full = levels[0];
+  for (int frame = 0; frame < 36; ++frame) {
+    const int step = frame < 30 ? frame - c.gateFrames : -1;
+    const double expected = step < 0 ? 12 : step == 0 ? 9 : step == 1 ? 6 : 3;
+    EXPECT_NEAR(levels[std::size_t(frame)] / full, expected / 12, 0.06) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest,
+                         ::testing::Values(ReleaseCase{"AfterTheGate", "A o5 q4 @v5 a4 a4\n", 15},
+                                           ReleaseCase{"AfterAnEarlyRelease",
+                                                       "A o5 @q6 @v5 a4 a4\n", 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct GateCase {
   const char* name;
   NesVoice voice;

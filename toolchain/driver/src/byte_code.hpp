@@ -49,7 +49,7 @@ inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
 inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
-inline constexpr std::size_t kTableCount = 9;
+inline constexpr std::size_t kTableCount = 11;
 inline constexpr std::size_t kHeaderSize = kHeaderTables + 2 * kTableCount;
 
 inline constexpr std::size_t kPitchTableSize = 128;

@@ -32,7 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; nine table pointers, copied to pitch_lo_ptr...
+HDR_TABLES = 80    ; eleven table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -61,6 +61,9 @@ next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byt
 block_i:      .res 20
 base_lo       = block_i        ; the note's timer, or noise period index
 base_hi       = block_i + 1
+release       = block_i + 2    ; the running envelope's release part; high byte 0: none
+block_j:      .res 20
+next_release  = block_j        ; the release part of next_env
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -70,6 +73,8 @@ smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
 penv_lo_ptr:  .res 2
 penv_hi_ptr:  .res 2
+rel_lo_ptr:   .res 2
+rel_hi_ptr:   .res 2
 temp:         .res 3
 jump:         .res 2
 
@@ -99,7 +104,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #17
+        ldx #21
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -187,7 +192,7 @@ play:
         dec gate+1,x
 @sound: lda penv+1,x
         beq :+
-        jsr write_pitch
+        jsr write_running_pitch
 :       lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
@@ -206,12 +211,22 @@ play:
         bpl @slot
         rts
 @gate_off:
+        lda release+1,x
+        bne @release
         lda flags,x
         and #<~(SOUNDING | GATED)
         sta flags,x
         lda #0
         jsr write_level
         jmp @next
+@release:                       ; the envelope's release part plays out instead
+        sta env+1,x
+        lda release,x
+        sta env,x
+        lda flags,x
+        and #<~GATED
+        sta flags,x
+        jmp @sound
 @envelope_jump:
         jsr follow_envelope
         jmp @level
@@ -234,13 +249,15 @@ follow_envelope:
         lda (env,x)
         rts
 
-; Writes slot X's pitch: its note's, moved up by the running pitch
-; envelope's next offset (timer steps, noise notes on noise), kept within
-; the registers' range. The timer's high byte restarts the phase: it is
-; written only when it changes.
+; Writes slot X's pitch: its note's, moved by the running pitch envelope's
+; next step (timer steps, noise notes on noise; the data holds them as
+; steps to add, a step up being a shorter period), kept within the
+; registers' range. The timer's high byte restarts the phase: it is written
+; only when it changes. write_running_pitch: a pitch envelope is running.
 write_pitch:
         lda penv+1,x
-        beq @offset             ; none: A = 0
+        beq pitch_step          ; none: A = 0
+write_running_pitch:
         lda (penv,x)
         cmp #$80                ; the next two bytes name the offset to go on from
         bne @step
@@ -258,23 +275,21 @@ write_pitch:
         sta penv,x
         lda (penv,x)
 @step:  inc penv,x
-        bne @offset
+        bne pitch_step
         inc penv+1,x
-@offset:
-        sta temp
+; A = the step.
+pitch_step:
         cpx #SLOT_NOISE
         beq @noise
-        sec                     ; timer = base - offset, 16 bits
-        lda base_lo,x
-        sbc temp
+        ldy #0                  ; the step's sign as a high byte
+        cmp #$80
+        bcc :+
+        dey
+:       clc                     ; timer = base + step, 16 bits
+        adc base_lo,x
         sta temp+1
-        lda temp                ; the offset's sign as a high byte
-        and #$80
-        beq :+
-        lda #$FF
-:       sta temp
-        lda base_hi,x
-        sbc temp
+        tya
+        adc base_hi,x
         bmi @lowest
         cmp #8
         bcc @write
@@ -295,9 +310,8 @@ write_pitch:
         ora #$F8
         sta $4003,x
 :       rts
-@noise: sec                     ; period index = base - offset, 0 to 15
-        lda base_lo,x
-        sbc temp
+@noise: clc                     ; period index = base + step, 0 to 15
+        adc base_lo,x
         bvs @noise_lowest       ; past a byte only upwards: the lowest pitch
         bpl :+
         lda #0
@@ -406,6 +420,10 @@ attack:
         beq @constant           ; constant volume: the low byte does not matter
         lda next_env,x
         sta env,x
+        lda next_release,x
+        sta release,x
+        lda next_release+1,x
+        sta release+1,x
 @level: lda env+1,x
         beq @constant
         lda (env,x)
@@ -450,6 +468,8 @@ setting:
         lda #0
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it takes the volume too
+        sta next_release+1,x
+        sta release+1,x
         jmp fetch
 
 set_envelope:
@@ -457,6 +477,12 @@ set_envelope:
         tay
         lda (env_lo_ptr),y
         sta next_env,x
+        lda (rel_lo_ptr),y
+        sta next_release,x
+        sta release,x
+        lda (rel_hi_ptr),y
+        sta next_release+1,x
+        sta release+1,x
         lda (env_hi_ptr),y
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it starts this envelope

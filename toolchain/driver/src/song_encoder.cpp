@@ -153,6 +153,14 @@ bool hasEnvelope(const Song& song, const Event& event) {
   return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
 }
 
+// Where an envelope's release part starts, when it has levels both before
+// and in it.
+std::optional<std::size_t> releaseStart(const Envelope& envelope) {
+  const auto split = envelope.releaseIndex;
+  if (!split || *split == 0 || *split >= envelope.levels.size()) return std::nullopt;
+  return split;
+}
+
 bool hasPitchEnvelope(const Song& song, const Event& event) {
   if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
   const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
@@ -387,8 +395,9 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
   const std::array<std::size_t, bc::kTableCount> tableSizes{
-      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots,      envelopeSlots,     sampleSlots,
-      sampleSlots,         sampleSlots,         pitchEnvelopeSlots, pitchEnvelopeSlots};
+      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
+      sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
+      pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots};
   unsigned tablesEnd = address();
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     setWord(bc::kHeaderTables + 2 * t, tablesEnd);
@@ -399,10 +408,15 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
 
   // Envelope data follows the tables; its addresses are known once they are.
   unsigned envelopeData = tablesEnd;
-  std::vector<unsigned> envelopeAddress(envelopeSlots, 0);
+  std::vector<unsigned> envelopeAddress(envelopeSlots, 0), releaseAddress(envelopeSlots, 0);
   for (int number : envelopes) {
+    const Envelope& envelope = song.envelopes.at(number);
     envelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.envelopes.at(number).levels.size()) + 3;
+    if (const auto split = releaseStart(envelope)) {
+      releaseAddress[std::size_t(number)] = envelopeData + static_cast<unsigned>(*split) + 3;
+      envelopeData += 3;
+    }
+    envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
   }
   std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
   for (int number : pitchEnvelopes) {
@@ -426,21 +440,33 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   }
   for (unsigned a : pitchEnvelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : releaseAddress) out.byte(a & 0xFF);
+  for (unsigned a : releaseAddress) out.byte(a >> 8);
 
+  // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
     const Envelope& envelope = song.envelopes.at(number);
+    const std::size_t split = releaseStart(envelope).value_or(envelope.levels.size());
     const unsigned start = address();
-    for (std::uint8_t level : envelope.levels) out.byte(level & 0x0F);
-    const std::size_t last = envelope.levels.size() - 1;
+    for (std::size_t i = 0; i < split; ++i) out.byte(envelope.levels[i] & 0x0F);
+    const std::size_t last = split - 1;
     const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
     out.byte(bc::kEnvelopeJump);
     out.word(start + static_cast<unsigned>(goOn));
+    if (split == envelope.levels.size()) continue;
+    const unsigned release = address();
+    for (std::size_t i = split; i < envelope.levels.size(); ++i) {
+      out.byte(envelope.levels[i] & 0x0F);
+    }
+    out.byte(bc::kEnvelopeJump);
+    out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
   }
   for (int number : pitchEnvelopes) {
     const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
     const unsigned start = address();
+    // As steps to add to the timer: a step up is a shorter period.
     for (std::int8_t offset : envelope.offsets) {
-      out.byte(static_cast<std::uint8_t>(std::max<int>(offset, -127)));
+      out.byte(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
     }
     const std::size_t last = envelope.offsets.size() - 1;
     const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;

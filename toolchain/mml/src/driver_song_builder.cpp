@@ -179,6 +179,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     driver::Envelope envelope;
     for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.envelopes.emplace(number, std::move(envelope));
   }
   for (const auto& [number, definition] : model.pitchEnvelopes) {

@@ -22,10 +22,12 @@ struct EnvelopeSyntax {
   std::string_view value;   // "envelope level"
   std::string_view values;  // "levels"
   bool signedValues;
+  bool release;  // a '>' may start a release part
 };
-constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", "levels", false};
-constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets",
-                                        true};
+constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", "levels", false,
+                                         true};
+constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
+                                        false};
 constexpr Range kSampleRateRange{0, 15};
 
 std::string rangeText(Range range) {
@@ -498,7 +500,7 @@ class Parser {
     const std::optional<int> number = parseDefinitionHeader(start, info.name);
     if (!number) return false;
     const std::string kind(info.name);
-    EnvelopeDefinition envelope{start.location, {}, std::nullopt};
+    EnvelopeDefinition envelope{start.location, {}, std::nullopt, std::nullopt};
     bool valid = true;
     while (true) {
       const Token* token = nextInDefinition();
@@ -524,8 +526,20 @@ class Parser {
         if (envelope.loopIndex) {
           error(token->location, "a " + kind + " has one '|' at most");
           valid = false;
+        } else if (envelope.releaseIndex) {
+          error(token->location, "the loop '|' comes before the release '>' in a " + kind);
+          valid = false;
         }
         envelope.loopIndex = envelope.levels.size();
+      } else if (syntax.release && token->kind == TokenKind::Symbol && token->text == ">") {
+        if (envelope.releaseIndex) {
+          error(token->location, "a " + kind + " has one '>' at most");
+          valid = false;
+        } else if (envelope.levels.empty()) {
+          error(token->location, "no level comes before '>' in a " + kind);
+          valid = false;
+        }
+        envelope.releaseIndex = envelope.levels.size();
       } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
         error(token->location, "unexpected " + describe(*token) + " in a " + kind);
         valid = false;
@@ -535,8 +549,12 @@ class Parser {
     if (envelope.levels.empty()) {
       error(start.location, name + " has no " + std::string(syntax.values));
       valid = false;
-    } else if (envelope.loopIndex == envelope.levels.size()) {
+    } else if (envelope.loopIndex == envelope.levels.size() ||
+               (envelope.loopIndex && envelope.loopIndex == envelope.releaseIndex)) {
       error(start.location, "nothing follows '|' in " + name);
+      valid = false;
+    } else if (envelope.releaseIndex == envelope.levels.size()) {
+      error(start.location, "nothing follows '>' in " + name);
       valid = false;
     }
     if (const auto known = envelopes.find(*number); known != envelopes.end()) {

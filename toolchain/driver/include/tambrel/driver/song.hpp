@@ -24,6 +24,9 @@ struct Envelope {
   std::vector<std::uint8_t> levels;  // one volume, 0 to 15, a frame from the note's start
   std::optional<std::size_t>
       loopIndex;  // where it goes on from after its end; none: the last level holds
+  // The levels from here on are its release part, played from a gated note's
+  // gate to its end instead of silence, the last level held.
+  std::optional<std::size_t> releaseIndex;
 };
 
 struct PitchEnvelope {

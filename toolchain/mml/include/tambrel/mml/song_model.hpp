@@ -45,6 +45,7 @@ struct EnvelopeDefinition {
   Location location;
   std::vector<int> levels;
   std::optional<std::size_t> loopIndex;
+  std::optional<std::size_t> releaseIndex;  // the levels after '>', played after the gate
 };
 
 struct SampleDefinition {
