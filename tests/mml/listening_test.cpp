@@ -362,6 +362,22 @@ INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest,
                                                        "A o5 @q6 @v5 a4 a4\n", 24}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PitchEnvelopeTest, OnNoiseAnOffsetCountsNoiseNotesUp) {
+  // Twenty frames at o0 a (noise period 128 cycles), then three noise notes
+  // up, o1 c (32): short noise repeats every 93 steps of its period.
+  std::string zeros;
+  for (int frame = 0; frame < 20; ++frame) zeros += "0 ";
+  const Recording recording =
+      hear("@p0 = { " + zeros + "3 }\nD @1 @p0 o0 a%40\n", NesVoice::Noise, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  const Segment before{onset, onset + 20 * kFrame}, after{onset + 20 * kFrame, onset + 40 * kFrame};
+  EXPECT_GT(autocorrelation(recording, before, 93.0 * 128 / kCpu), 0.9);
+  EXPECT_LT(autocorrelation(recording, before, 93.0 * 32 / kCpu), 0.6) << "not yet moved";
+  EXPECT_GT(autocorrelation(recording, after, 93.0 * 32 / kCpu), 0.9);
+}
+
 struct GateCase {
   const char* name;
   NesVoice voice;
