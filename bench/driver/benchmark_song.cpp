@@ -47,6 +47,15 @@ void addEffects(driver::Song& song) {
   for (std::size_t voice = 0; voice < 4; ++voice) {
     for (Event& event : song.tracks[voice].events) event.pitchEnvelope = 0;
   }
+  song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};
+  for (std::size_t voice = 0; voice < 2; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.dutyEnvelope = 0;
+  }
+  // Every envelope fades out in a release part after the gate.
+  for (auto& [number, envelope] : song.envelopes) {
+    envelope.releaseIndex = envelope.levels.size();
+    for (std::uint8_t level = 6; level > 0; level -= 2) envelope.levels.push_back(level);
+  }
   // A third of a frame later, a third of a frame longer, and every event but
   // each third a third or two of a frame later in the pass.
   for (driver::Track& track : song.tracks) {

@@ -423,6 +423,22 @@ TEST(ToneTest, DutyFollowsTheToneCommand) {
   }
 }
 
+TEST(ToneTest, DutyEnvelopeSetsTheDutyFrameByFrameAndToneReturnsAfterIt) {
+  std::string eighths;
+  for (int frame = 0; frame < 20; ++frame) eighths += "0 ";
+  const Recording recording =
+      hear("@t0 = { " + eighths + "3 }\nA o5 @2 @t0 a%40 & @t a%30\n", NesVoice::Pulse1, 1.4);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u) << "the slurred note does not attack anew";
+  const double onset = segments[0].onset;
+  const double duties[] = {0.125, 0.75, 0.5};
+  const double windows[] = {0, 20, 40, 70};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Segment part{onset + windows[i] * kFrame, onset + windows[i + 1] * kFrame};
+    EXPECT_NEAR(highFraction(recording, part), duties[i], 0.02) << "part " << i;
+  }
+}
+
 TEST(ToneTest, NoiseNotePicksThePeriodAndToneTheMode) {
   // Short noise repeats every 93 steps of its period; normal noise does not.
   const int periods[] = {4, 8, 16, 32, 64, 96, 128, 160, 202, 254, 380, 508, 762, 1016, 2034, 4068};

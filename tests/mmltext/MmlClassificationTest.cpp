@@ -116,6 +116,7 @@ Look lookOf(mml::CommandKind kind) {
     case PitchEnvelope:
     case Detune:
     case EarlyRelease:
+    case DutyEnvelope:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

@@ -21,6 +21,8 @@ inline constexpr std::uint8_t kLate16 = 0x8A;         // + 2 bytes
 inline constexpr std::uint8_t kLate32 = 0x8B;         // + 4 bytes
 inline constexpr std::uint8_t kPitchEnvelope = 0x8C;  // + pitch envelope 0-63, or none
 inline constexpr std::uint8_t kNoPitchEnvelope = 0xFF;
+inline constexpr std::uint8_t kDutyEnvelope = 0x8D;  // + duty envelope 0-63, or none
+inline constexpr std::uint8_t kNoDutyEnvelope = 0xFF;
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
@@ -49,7 +51,7 @@ inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
 inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
-inline constexpr std::size_t kTableCount = 11;
+inline constexpr std::size_t kTableCount = 13;
 inline constexpr std::size_t kHeaderSize = kHeaderTables + 2 * kTableCount;
 
 inline constexpr std::size_t kPitchTableSize = 128;

@@ -32,7 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; eleven table pointers, copied to pitch_lo_ptr...
+HDR_TABLES = 80    ; thirteen table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -64,6 +64,9 @@ base_hi       = block_i + 1
 release       = block_i + 2    ; the running envelope's release part; high byte 0: none
 block_j:      .res 20
 next_release  = block_j        ; the release part of next_env
+tenv          = block_j + 2    ; running duty envelope; high byte 0: none
+block_k:      .res 20
+next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -75,6 +78,8 @@ penv_lo_ptr:  .res 2
 penv_hi_ptr:  .res 2
 rel_lo_ptr:   .res 2
 rel_hi_ptr:   .res 2
+tenv_lo_ptr:  .res 2
+tenv_hi_ptr:  .res 2
 temp:         .res 3
 jump:         .res 2
 
@@ -104,7 +109,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #21
+        ldx #25
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -193,6 +198,11 @@ play:
 @sound: lda penv+1,x
         beq :+
         jsr write_running_pitch
+:       lda tenv+1,x
+        beq :+
+        jsr step_duty
+        lda level,x             ; the new duty at the level in force
+        jsr write_level
 :       lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
@@ -323,6 +333,34 @@ pitch_step:
         sta $400E
         rts
 
+; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
+; the next two bytes name the duty to go on from.
+step_duty:
+        lda (tenv,x)
+        bpl @duty
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta temp
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta tenv+1,x
+        lda temp
+        sta tenv,x
+        lda (tenv,x)
+@duty:  inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lsr a                   ; duty d to bits 7 and 6, with the length
+        ror a                   ; counter halted and constant volume
+        ror a
+        ora #$30
+        sta tone,x
+        rts
+
 ; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
 write_level:
         sta level,x
@@ -412,6 +450,20 @@ attack:
         and #FULL
         beq @gated
 @envelope:
+        tya
+        lsr a                   ; SLUR: the running duty envelope goes on
+        bcs @running_duty
+        lda next_tenv+1,x
+        sta tenv+1,x
+        beq @volume
+        lda next_tenv,x
+        sta tenv,x
+@duty:  jsr step_duty
+        jmp @volume
+@running_duty:
+        lda tenv+1,x
+        bne @duty
+@volume:
         tya
         lsr a                   ; SLUR: the running envelope goes on
         bcs @level
@@ -639,6 +691,23 @@ cmd_pitch_envelope:
         sta penv+1,x
         jmp fetch
 
+; The duty envelope of the next attack, and of a slurred note right after.
+cmd_duty_envelope:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        lda (tenv_lo_ptr),y
+        sta next_tenv,x
+        sta tenv,x
+        lda (tenv_hi_ptr),y
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_tenv+1,x
+        sta tenv+1,x
+        jmp fetch
+
 cmd_full_gate:
         lda flags,x
         ora #FULL
@@ -745,5 +814,5 @@ duty_bits:
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
-        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_end, cmd_end, cmd_end
+        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_end, cmd_end
 song_header:

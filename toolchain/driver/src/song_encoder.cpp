@@ -161,6 +161,12 @@ std::optional<std::size_t> releaseStart(const Envelope& envelope) {
   return split;
 }
 
+bool hasDutyEnvelope(const Song& song, const Event& event) {
+  if (!event.dutyEnvelope || *event.dutyEnvelope >= 64) return false;
+  const auto found = song.dutyEnvelopes.find(*event.dutyEnvelope);
+  return found != song.dutyEnvelopes.end() && !found->second.levels.empty();
+}
+
 bool hasPitchEnvelope(const Song& song, const Event& event) {
   if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
   const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
@@ -188,13 +194,14 @@ class TrackEncoder {
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound, pitch;
+    std::optional<unsigned> tone, sound, pitch, duty;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
       if (tone == other.tone) shared.tone = tone;
       if (pitch == other.pitch) shared.pitch = pitch;
+      if (duty == other.duty) shared.duty = duty;
       if (sound == other.sound) shared.sound = sound;
       if (gate == other.gate) shared.gate = gate;
       if (length == other.length) shared.length = length;
@@ -205,6 +212,7 @@ class TrackEncoder {
       Settings held;
       if (tone && tone == other.tone) held.tone = tone;
       if (pitch && pitch == other.pitch) held.pitch = pitch;
+      if (duty && duty == other.duty) held.duty = duty;
       if (sound && sound == other.sound) held.sound = sound;
       if (gate && gate == other.gate) held.gate = gate;
       if (length && length == other.length) held.length = length;
@@ -221,6 +229,7 @@ class TrackEncoder {
     known.gate = kFullGate;
     known.sound = bc::kInitialVolume;
     known.pitch = bc::kNoPitchEnvelope;
+    known.duty = bc::kNoDutyEnvelope;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
@@ -275,7 +284,11 @@ class TrackEncoder {
     wanted.length = event.frames;
     const Voice voice = context_.voice;
     if (!sounds(event) || voice == Voice::Dpcm) return wanted;
-    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) wanted.tone = event.tone & 3u;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) {
+      wanted.tone = event.tone & 3u;
+      wanted.duty =
+          hasDutyEnvelope(context_.song, event) ? *event.dutyEnvelope : bc::kNoDutyEnvelope;
+    }
     if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
     wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
                                                      : std::min<unsigned>(event.volume, 15);
@@ -287,6 +300,13 @@ class TrackEncoder {
 
   // Commands for the wanted values that the driver does not hold yet.
   void apply(const Settings& wanted) {
+    if (wanted.duty && wanted.duty != known_.duty) {
+      out_.byte(bc::kDutyEnvelope);
+      out_.byte(*wanted.duty);
+      // The envelope's duties have replaced the tone in the driver.
+      if (*wanted.duty == bc::kNoDutyEnvelope) known_.tone.reset();
+      known_.duty = wanted.duty;
+    }
     if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
     if (wanted.sound && wanted.sound != known_.sound) {
       const unsigned sound = *wanted.sound;
@@ -380,6 +400,12 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   }
   const std::size_t pitchEnvelopeSlots =
       pitchEnvelopes.empty() ? 0 : std::size_t(pitchEnvelopes.back()) + 1;
+  std::vector<int> dutyEnvelopes;
+  for (const auto& [number, envelope] : song.dutyEnvelopes) {
+    if (number >= 0 && number < 64 && !envelope.levels.empty()) dutyEnvelopes.push_back(number);
+  }
+  const std::size_t dutyEnvelopeSlots =
+      dutyEnvelopes.empty() ? 0 : std::size_t(dutyEnvelopes.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
@@ -397,7 +423,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   const std::array<std::size_t, bc::kTableCount> tableSizes{
       pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
       sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
-      pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots};
+      pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots, dutyEnvelopeSlots,
+      dutyEnvelopeSlots};
   unsigned tablesEnd = address();
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     setWord(bc::kHeaderTables + 2 * t, tablesEnd);
@@ -417,6 +444,11 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
       envelopeData += 3;
     }
     envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
+  }
+  std::vector<unsigned> dutyEnvelopeAddress(dutyEnvelopeSlots, 0);
+  for (int number : dutyEnvelopes) {
+    dutyEnvelopeAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.dutyEnvelopes.at(number).levels.size()) + 3;
   }
   std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
   for (int number : pitchEnvelopes) {
@@ -442,6 +474,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
   for (unsigned a : releaseAddress) out.byte(a & 0xFF);
   for (unsigned a : releaseAddress) out.byte(a >> 8);
+  for (unsigned a : dutyEnvelopeAddress) out.byte(a & 0xFF);
+  for (unsigned a : dutyEnvelopeAddress) out.byte(a >> 8);
 
   // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
@@ -460,6 +494,15 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     }
     out.byte(bc::kEnvelopeJump);
     out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
+  }
+  for (int number : dutyEnvelopes) {
+    const Envelope& envelope = song.dutyEnvelopes.at(number);
+    const unsigned start = address();
+    for (std::uint8_t duty : envelope.levels) out.byte(duty & 3);
+    const std::size_t last = envelope.levels.size() - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
   }
   for (int number : pitchEnvelopes) {
     const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);

@@ -104,6 +104,7 @@ class TrackBuilder {
     out.volume = static_cast<std::uint8_t>(event.volume);
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
     out.pitchEnvelope = event.pitchEnvelope;
+    out.dutyEnvelope = event.dutyEnvelope;
     if (!event.slursIntoNext && channel_ != Channel::E) {
       // round(frames x gate / 8), halves up, and no later than the early
       // release.
@@ -181,6 +182,12 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     envelope.loopIndex = definition.loopIndex;
     envelope.releaseIndex = definition.releaseIndex;
     song.envelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.dutyEnvelopes) {
+    driver::Envelope envelope;
+    for (int duty : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(duty));
+    envelope.loopIndex = definition.loopIndex;
+    song.dutyEnvelopes.emplace(number, std::move(envelope));
   }
   for (const auto& [number, definition] : model.pitchEnvelopes) {
     driver::PitchEnvelope envelope;

@@ -28,6 +28,7 @@ constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", 
                                          true};
 constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
                                         false};
+constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
 constexpr Range kSampleRateRange{0, 15};
 
 std::string rangeText(Range range) {
@@ -465,6 +466,8 @@ class Parser {
         return parseEnvelopeDefinition(start, info, kVolumeEnvelope, model_.envelopes);
       case DefinitionKind::PitchEnvelope:
         return parseEnvelopeDefinition(start, info, kPitchEnvelope, model_.pitchEnvelopes);
+      case DefinitionKind::DutyEnvelope:
+        return parseEnvelopeDefinition(start, info, kDutyEnvelope, model_.dutyEnvelopes);
       case DefinitionKind::Sample:
         return parseSampleDefinition(start, info);
     }
@@ -711,6 +714,7 @@ class Parser {
   void checkEnvelopeReferences() {
     checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
     checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
+    checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
   }
 
   void checkEnvelopeReferences(CommandKind kind, const std::map<int, EnvelopeDefinition>& defined) {

@@ -20,6 +20,7 @@ struct PlayState {
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   std::optional<int> envelope;
   std::optional<int> pitchEnvelope;
+  std::optional<int> dutyEnvelope;
   int detune = 0;
   int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
@@ -169,6 +170,11 @@ class ChannelTimer {
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
         break;
+      case CommandKind::DutyEnvelope:
+        if (!meaningful(command.kind)) break;
+        state_.dutyEnvelope =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::EarlyRelease:
         state_.earlyRelease = command.value;
         break;
@@ -264,7 +270,7 @@ class ChannelTimer {
   bool soundChangedSince(const TimedEvent& previous) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
-           previous.detune != state_.detune;
+           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope;
   }
 
   void playRest(const Command& command) {
@@ -308,6 +314,7 @@ class ChannelTimer {
     event.volume = state_.volume;
     event.envelope = state_.envelope;
     event.pitchEnvelope = state_.pitchEnvelope;
+    event.dutyEnvelope = state_.dutyEnvelope;
     event.detune = static_cast<std::int8_t>(state_.detune);
     event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;

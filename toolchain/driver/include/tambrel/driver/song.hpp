@@ -52,6 +52,7 @@ struct Event {
   std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
   std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
+  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -76,6 +77,7 @@ struct Song {
   std::array<Track, kVoiceCount> tracks;
   std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
+  std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
   std::map<int, Sample> samples;                // by sample number, 0 to 63
 };
 

@@ -66,6 +66,7 @@ struct SongModel {
   std::optional<int> tempo;  // `#TEMPO`: where every channel's tempo starts
   std::array<ChannelScore, kChannelCount> channels;
   std::map<int, EnvelopeDefinition> envelopes;
+  std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3
   std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
   std::map<int, SampleDefinition> samples;
 

@@ -27,6 +27,7 @@ struct TimedEvent {
   std::int16_t noteNumber = 0;    // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
   std::optional<std::uint8_t> pitchEnvelope;
+  std::optional<std::uint8_t> dutyEnvelope;
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -32,6 +32,7 @@ enum class CommandKind : std::uint8_t {
   PitchEnvelope,
   Detune,
   EarlyRelease,
+  DutyEnvelope,
 };
 
 enum class Argument {
@@ -88,7 +89,7 @@ struct Accidental {
 std::span<const Accidental> accidentals();
 
 inline constexpr Range kNoteValueRange{1, 192};
-// What `@p` without a number stands for: the pitch envelope ends.
+// What `@p` (and `@t`) without a number stands for: the envelope ends.
 inline constexpr int kNoPitchEnvelope = -1;
 inline constexpr Range kFrameLengthRange{1, 65535};
 
