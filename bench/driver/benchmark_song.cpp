@@ -37,14 +37,42 @@ struct Part {
     frames += event.frames;
   }
   driver::Track looped() {
-    track.loop = driver::Loop{0, {0, 1}, {frames, 1}};
+    track.loop = driver::Loop{0, {0, 1}, {frames, 1}, {}};
     return track;
   }
 };
 
+void addEffects(driver::Song& song) {
+  song.pitchEnvelopes[0] = {{0, 2, 4, 2, 0, -2, -4, -2}, 0};
+  for (std::size_t voice = 0; voice < 4; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.pitchEnvelope = 0;
+  }
+  song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};
+  for (std::size_t voice = 0; voice < 2; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.dutyEnvelope = 0;
+  }
+  // Every envelope fades out in a release part after the gate.
+  for (auto& [number, envelope] : song.envelopes) {
+    envelope.releaseIndex = envelope.levels.size();
+    for (std::uint8_t level = 6; level > 0; level -= 2) envelope.levels.push_back(level);
+  }
+  // A third of a frame later, a third of a frame longer, and every event but
+  // each third a third or two of a frame later in the pass.
+  for (driver::Track& track : song.tracks) {
+    driver::Loop& loop = *track.loop;
+    std::uint64_t frames = 0;
+    for (std::size_t i = 0; i < track.events.size(); ++i) {
+      loop.eventOffsets.push_back({3 * frames + i % 3, 3});
+      frames += track.events[i].frames;
+    }
+    loop.start = {1, 3};
+    loop.passLength = {3 * frames + 1, 3};
+  }
+}
+
 }  // namespace
 
-driver::Song benchmarkSong() {
+driver::Song benchmarkSong(BenchmarkEffects effects) {
   constexpr int kBars = 8;
   const std::vector<std::uint16_t> melody{253, 225, 200, 189, 168, 189, 200, 225,
                                           213, 189, 168, 159, 150, 159, 168, 189};
@@ -84,12 +112,13 @@ driver::Song benchmarkSong() {
   song.tracks[2] = bassLine.looped();
   song.tracks[3] = drums.looped();
   song.tracks[4] = kick.looped();
-  song.envelopes[0] = {{15, 14, 13, 12, 11, 10, 10, 9, 9, 8}, std::nullopt};
-  song.envelopes[1] = {{12, 10, 8, 10}, 0};
-  song.envelopes[2] = {{15, 15, 15, 15, 15, 0}, std::nullopt};
-  song.envelopes[3] = {{10, 6, 3, 1, 0}, std::nullopt};
-  song.envelopes[4] = {{15, 13, 11, 9, 7, 5, 3, 2, 1, 0}, std::nullopt};
+  song.envelopes[0] = {{15, 14, 13, 12, 11, 10, 10, 9, 9, 8}, std::nullopt, std::nullopt};
+  song.envelopes[1] = {{12, 10, 8, 10}, 0, std::nullopt};
+  song.envelopes[2] = {{15, 15, 15, 15, 15, 0}, std::nullopt, std::nullopt};
+  song.envelopes[3] = {{10, 6, 3, 1, 0}, std::nullopt, std::nullopt};
+  song.envelopes[4] = {{15, 13, 11, 9, 7, 5, 3, 2, 1, 0}, std::nullopt, std::nullopt};
   song.samples[0] = {std::vector<std::uint8_t>(353, 0x3C), 15};
+  if (effects == BenchmarkEffects::All) addEffects(song);
   return song;
 }
 

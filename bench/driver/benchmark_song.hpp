@@ -9,6 +9,11 @@ namespace tambrel::bench {
 // with a looping envelope on pulse 2, a staccato bass on the triangle, hi-hats
 // and snares on the noise and a kick sample on beats; every channel starts a
 // note together on each beat.
-driver::Song benchmarkSong();
+enum class BenchmarkEffects { None, All };
+// With every effect: a looping pitch envelope on every note of the tone
+// voices and the noise, a looping duty envelope on the pulses, a release
+// part in every volume envelope, and loops whose passes and events fall between
+// frames, so that the driver moves events a frame in some passes.
+driver::Song benchmarkSong(BenchmarkEffects effects);
 
 }  // namespace tambrel::bench

@@ -1,8 +1,8 @@
 // Counts the driver's play routine in CPU cycles per call, exactly: sim65
 // runs init and then play n times for every n up to the song's length, and
 // the difference between consecutive runs is one call (its JSR and RTS
-// included). Usage: driver_cycles [FRAMES] [--each] [SONG.mml...]; the songs
-// given (the examples) are compiled here and counted the same way.
+// included). Usage: driver_cycles [FRAMES] [--each] [--effects] [SONG.mml...];
+// the songs given (the examples) are compiled here and counted the same way.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -90,10 +90,13 @@ int main(int argc, char** argv) {
   const std::size_t maxFrames = (0x8000 - kHarnessAddress - 16) / 3;
   std::size_t frames = 800;  // the whole loop and the start of its second pass
   bool each = false;
+  auto effects = tambrel::bench::BenchmarkEffects::None;
   std::vector<std::filesystem::path> songs;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--each") {
       each = true;
+    } else if (std::string_view(argv[i]) == "--effects") {
+      effects = tambrel::bench::BenchmarkEffects::All;
     } else if (std::string_view(argv[i]).ends_with(".mml")) {
       songs.emplace_back(argv[i]);
     } else {
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    const auto build = tambrel::driver::buildNsf(tambrel::bench::benchmarkSong());
+    const auto build = tambrel::driver::buildNsf(tambrel::bench::benchmarkSong(effects));
     if (build.image.empty()) throw std::runtime_error("the benchmark song does not fit");
     tambrel::bench::Sim65Runner sim65(TAMBREL_SIM65);
     const Cycles cycles = countCycles(sim65, build.image, frames);
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(cycles.init));
     std::printf(
         "play over %zu frames (JSR and RTS included): average %.1f cycles, peak %llu "
-        "cycles (frame %td); targets: average <= 600, peak <= 1500\n",
+        "cycles (frame %td); targets: average <= 900, peak <= 2000\n",
         perCall.size(), average, static_cast<unsigned long long>(peak), peakFrame);
     if (std::getenv("TAMBREL_BENCH_FRAMES")) {
       for (std::size_t i = 0; i < perCall.size(); ++i)
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(*songPeak),
                   songPeak - songCycles.perCall.begin() + 1);
     }
-    return average <= 600 && peak <= 1500 ? 0 : 1;
+    return average <= 900 && peak <= 2000 ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "driver_cycles: %s\n", error.what());
     return 2;

@@ -171,21 +171,27 @@ class LiveCheckingTest : public QObject {
   void theSongsShapeAndTheCursorsTime_data() {
     QTest::addColumn<QByteArray>("song");
     QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("problems");
     QTest::newRow("one channel, no loop")
-        << QByteArray("A t120 l4 c d e f\n") << QStringLiteral("Length 0:02");
+        << QByteArray("A t120 l4 c d e f\n") << QStringLiteral("Length 0:02")
+        << QStringLiteral("No problems");
     QTest::newRow("channels alike")
         << QByteArray("A t120 l4 c d e f L g a\nB t120 l4 c d e f L g a\n")
-        << QStringLiteral("Length 0:02 + loop 0:01");
+        << QStringLiteral("Length 0:02 + loop 0:01") << QStringLiteral("No problems");
+    // A channel that ends in a looping song is worth a warning.
     QTest::newRow("channels that differ")
         << QByteArray("A t120 l4 c d e f L g a\nB t120 l2 c d e\n")
-        << QStringLiteral("Length 0:02 + loop 0:01 (A 0:02 + loop 0:01, B 0:03)");
-    QTest::newRow("a song with an error has none") << QByteArray("A t120 o9 c\n") << QString();
+        << QStringLiteral("Length 0:02 + loop 0:01 (A 0:02 + loop 0:01, B 0:03)")
+        << QStringLiteral("1 warning");
+    QTest::newRow("a song with an error has none")
+        << QByteArray("A t120 o9 c\n") << QString() << QStringLiteral("1 error");
   }
 
   void theSongsShapeAndTheCursorsTime() {
     QFETCH(QByteArray, song);
     QFETCH(QString, shape);
-    openSong(song, shape.isEmpty() ? QStringLiteral("1 error") : QStringLiteral("No problems"));
+    QFETCH(QString, problems);
+    openSong(song, problems);
     QLabel* length = mainWindow()->findChild<QLabel*>(QStringLiteral("songShapeLabel"));
     QLabel* time = mainWindow()->findChild<QLabel*>(QStringLiteral("cursorTimeLabel"));
     QCOMPARE(length->text(), shape);

@@ -47,7 +47,7 @@ TEST_P(EnvelopeTest, StepsFrameByFrame) {
   Event withEnvelope = note(253, 60);
   withEnvelope.envelope = 3;
   Song song = songOf(c.voice, {withEnvelope});
-  song.envelopes[3] = Envelope{c.levels, c.loopIndex};
+  song.envelopes[3] = Envelope{c.levels, c.loopIndex, std::nullopt};
   EXPECT_EQ(heardLevels(song, c.voice, c.heard.size()), c.heard);
 }
 
@@ -99,7 +99,7 @@ TEST_P(SlurTest, RestartsTheEnvelopeOnlyOnAnAttack) {
   second.envelope = 1;
   second.slur = c.slur;
   Song song = songOf(Voice::Pulse1, {first, second});
-  song.envelopes[1] = Envelope{{15, 13, 11, 9, 7, 5, 3, 1}, std::nullopt};
+  song.envelopes[1] = Envelope{{15, 13, 11, 9, 7, 5, 3, 1}, std::nullopt, std::nullopt};
   EXPECT_EQ(heardLevels(song, Voice::Pulse1, c.heard.size()), c.heard);
 }
 

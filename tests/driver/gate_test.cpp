@@ -95,7 +95,8 @@ TEST_P(LongNoteTest, HoldsPastTheCounterLimit) {
   Event longNote = gatedNote(253, c.frames, c.gate);
   longNote.envelope = 0;
   Song song = songOf(Voice::Pulse1, {longNote, rest(60)});
-  song.envelopes[0] = Envelope{{15, 6}, std::nullopt};  // a new attack would show as a 15
+  song.envelopes[0] =
+      Envelope{{15, 6}, std::nullopt, std::nullopt};  // a new attack would show as a 15
   const auto nsf = nsfOf(song);
   tambrel::testing::NsfPlayer player(nsf);
   // So many frames in, libgme's play period is the clock to count them with.

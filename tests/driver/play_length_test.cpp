@@ -73,7 +73,7 @@ void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.name; }
 Song looping(std::vector<Event> events, std::size_t firstEvent, FrameTime start,
              FrameTime passLength) {
   Song song = songOf(Voice::Pulse1, std::move(events));
-  song.tracks[0].loop = Loop{firstEvent, start, passLength};
+  song.tracks[0].loop = Loop{firstEvent, start, passLength, {}};
   return song;
 }
 

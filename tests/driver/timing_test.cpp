@@ -83,7 +83,7 @@ TEST_P(LoopTimingTest, PassesStartWhereTheExactTimesPutThem) {
   const std::size_t intro = track.events.size();
   track.events.push_back(gated(c.firstNoteFrames));
   track.events.push_back(gated(bodyFrames - c.firstNoteFrames));
-  track.loop = Loop{intro, {c.startNum, c.startDen}, {c.passNum, c.passDen}};
+  track.loop = Loop{intro, {c.startNum, c.startDen}, {c.passNum, c.passDen}, {}};
 
   const double seconds = (passStart(c.passes) + 10) * kFrame + 0.1;
   const auto recording = hear(song, c.voice, seconds);

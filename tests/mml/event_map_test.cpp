@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct ExpectedEvent {
 constexpr Channel A = Channel::A, B = Channel::B;
 
 // By hand from the timing rules: an event starts on the frame nearest its
-// exact time; after `L`, on the loop's frame plus its offset, rounded.
+// exact time.
 const std::vector<ExpectedEvent> kEvents = {
     {A, false, 17, 1, 0, 12, true},     // c
     {A, false, 19, 1, 12, 12, true},    // d
@@ -143,20 +144,33 @@ TEST_F(EventMapTest, TheNsfSaysToPlayUntilEachLoopHasPlayedTwice) {
   EXPECT_EQ(milliseconds, 4493u) << "270 frames of 16639 us";
 }
 
+// The exact times of the loops' attacks from their loop's start, by event:
+// A's c4 and c8, B's c4. and d8.
+const std::map<std::size_t, Rational> kOffsetsInLoop = {
+    {10, Rational(0)}, {12, Rational(36)}, {20, Rational(0)}, {21, Rational(270, 7)}};
+
 // The onsets a listener should hear on a channel in its first `frames`: the
-// map's attacks, then those of the loop's passes from where each pass starts.
+// map's attacks, then those of the loop's passes, each on the frame nearest
+// its exact time, round(start + pass x length + offset).
 std::vector<std::int64_t> expectedOnsets(const EventMap& map, Channel channel,
                                          std::int64_t frames) {
   std::vector<std::int64_t> onsets;
   const std::optional<ChannelLoop>& loop = map.loops[static_cast<std::size_t>(channel)];
   for (std::int64_t pass = 0;; ++pass) {
-    const std::int64_t shift = pass == 0 ? 0 : passStartFrame(*loop, pass) - loop->startFrame;
     for (std::size_t i = 0; i < kEvents.size(); ++i) {
       const MappedEvent& event = map.events[i];
       if (event.channel != channel || !kEvents[i].attack) continue;
       if (pass > 0 && event.startFrame < loop->startFrame) continue;
-      if (event.startFrame + shift >= frames) return onsets;
-      onsets.push_back(event.startFrame + shift);
+      std::int64_t onset = event.startFrame;
+      if (pass > 0) {
+        const Rational start(static_cast<std::int64_t>(loop->start.num),
+                             static_cast<std::int64_t>(loop->start.den));
+        const Rational length(static_cast<std::int64_t>(loop->length.num),
+                              static_cast<std::int64_t>(loop->length.den));
+        onset = (start + Rational(pass) * length + kOffsetsInLoop.at(i)).roundNearest();
+      }
+      if (onset >= frames) return onsets;
+      onsets.push_back(onset);
     }
     if (!loop) return onsets;
   }

@@ -15,6 +15,7 @@ using tambrel::testing::highFraction;
 using tambrel::testing::levelPerFrame;
 using tambrel::testing::NsfPlayer;
 using tambrel::testing::pitchHz;
+using tambrel::testing::risingCrossingTimes;
 using tambrel::testing::soundingSegments;
 
 struct PitchCase {
@@ -74,32 +75,38 @@ Rational stepFrames(const Step& step) {
   return length;
 }
 
-TEST(OnsetTest, LoopPassesAfterTempoChangesStayWithinAFrameOfTheScore) {
-  // An intro at one tempo, then a loop that changes tempo twice a pass; no
-  // pass is a whole number of frames, so any drift would show.
-  const std::string mml = "A q4 o6 t150 a8 a8. L t133 a8. a16 t97 a8 a4\n";
-  const std::vector<Step> intro = {{150, 8}, {150, 8, 1}};
-  const std::vector<Step> pass = {{133, 8, 1}, {133, 16}, {97, 8}, {97, 4}};
-  const int passes = 30;
+// An intro, then a loop whose pass is no whole number of frames, so that
+// every pass starts at another fraction of a frame.
+struct LoopOnsetCase {
+  const char* name;
+  const char* mml;
+  std::vector<Step> intro, pass;
+  int passes;
+};
+
+class LoopOnsetTest : public ::testing::TestWithParam<LoopOnsetCase> {};
+
+TEST_P(LoopOnsetTest, EveryOnsetOfEveryPassIsOnTheFrameNearestItsExactTime) {
+  const LoopOnsetCase& c = GetParam();
   std::vector<Rational> expected;
   Rational now;
-  for (const Step& step : intro) {
+  for (const Step& step : c.intro) {
     expected.push_back(now);
     now += stepFrames(step);
   }
-  for (int k = 0; k < passes; ++k) {
-    for (const Step& step : pass) {
+  for (int k = 0; k < c.passes; ++k) {
+    for (const Step& step : c.pass) {
       expected.push_back(now);
       now += stepFrames(step);
     }
   }
-  const Recording recording = hear(mml, NesVoice::Pulse1, now.toDouble() * kFrame + 0.2);
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, now.toDouble() * kFrame + 0.2);
   const std::vector<double> heard = onsetFrames(soundingSegments(recording));
   ASSERT_GE(heard.size(), expected.size());
-  // A loop's event lies within half a frame of its pass's start, which lies
-  // within half a frame of its exact time; a tenth more for the measure.
+  // Passes used to place their events from the pass's start, up to a frame
+  // off. Onsets are counted from the first, on frame 0.
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_NEAR(heard[i], expected[i].toDouble(), 1.1) << "onset " << i;
+    EXPECT_NEAR(heard[i], static_cast<double>(expected[i].roundNearest()), 0.25) << "onset " << i;
   }
 }
 
@@ -139,6 +146,29 @@ TEST_P(TempoRampTest, EveryNoteOfTwoHundredTemposStartsWithinAFrameOfTheScore) {
 INSTANTIATE_TEST_SUITE_P(Tempos, TempoRampTest,
                          ::testing::Values(TempoRampCase{"Accelerando", 51, 1},
                                            TempoRampCase{"Ritardando", 250, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Loops, LoopOnsetTest,
+                         ::testing::Values(
+                             // Passes of 720/7 frames: the driver compares one byte.
+                             LoopOnsetCase{"SeventhsOfAFrame",
+                                           "A q4 o6 t140 a8 L a8. a16 a8 a8 a4\n",
+                                           {{140, 8}},
+                                           {{140, 8, 1}, {140, 16}, {140, 8}, {140, 8}, {140, 4}},
+                                           40},
+                             // Two tempos in a pass: two bytes.
+                             LoopOnsetCase{"TempoChangesInThePass",
+                                           "A q4 o6 t150 a8 a8. L t133 a8. a16 t97 a8 a4\n",
+                                           {{150, 8}, {150, 8, 1}},
+                                           {{133, 8, 1}, {133, 16}, {97, 8}, {97, 4}},
+                                           30},
+                             // Three: four bytes.
+                             LoopOnsetCase{
+                                 "ThreeTemposInThePass",
+                                 "A q4 o6 t77 a8. L t133 a8. a16 t97 a8 t101 a8. a16\n",
+                                 {{77, 8, 1}},
+                                 {{133, 8, 1}, {133, 16}, {97, 8}, {101, 8, 1}, {101, 16}},
+                                 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnsetTest, TenMinuteSongAtAnAwkwardTempoNeverDrifts) {
@@ -205,6 +235,187 @@ TEST(EnvelopeTest, SlurredNoteGoesOnWithTheEnvelopeAndANewNoteRestartsIt) {
   EXPECT_NEAR(levels[60] / levels[0], 1.0, 0.06) << "the next note";
 }
 
+// Commands between slurred notes used to be lost when the pitch stayed the
+// same, and a volume after an envelope was lost on a new pitch.
+struct SlurChangeCase {
+  const char* name;
+  const char* mml;    // 12 frames, then 24 frames slurred
+  double levelAfter;  // the second part's level, the first's being 1
+};
+
+class SlurChangeTest : public ::testing::TestWithParam<SlurChangeCase> {};
+
+TEST_P(SlurChangeTest, ChangeAppliesInsideTheHeldNoteWithoutANewAttack) {
+  const SlurChangeCase& c = GetParam();
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u) << "one sound, never broken";
+  EXPECT_NEAR(segments[0].length() / kFrame, 36, 0.6);
+  const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 36);
+  EXPECT_NEAR(levels[11] / levels[0], 1.0, 0.06) << "the first part";
+  EXPECT_NEAR(levels[12] / levels[0], c.levelAfter, 0.06) << "the change's first frame";
+  EXPECT_NEAR(levels[30] / levels[0], c.levelAfter, 0.06) << "the second part";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slurs, SlurChangeTest,
+    ::testing::Values(SlurChangeCase{"VolumeOnTheSamePitch", "A o5 a%12 & v6 a%24\n", 6.0 / 15},
+                      SlurChangeCase{"EnvelopeOnTheSamePitch",
+                                     "@v1 = { 9 }\nA o5 a%12 & @v1 a%24\n", 9.0 / 15},
+                      SlurChangeCase{"VolumeAfterAnEnvelopeOnANewPitch",
+                                     "@v0 = { 15 }\nA o5 @v0 a%12 & v6 b%24\n", 6.0 / 15}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SlurChangeTest, DutyChangesInsideTheHeldNoteAndThePhaseRunsOn) {
+  const Recording recording = hear("A o5 @0 a%30 & @2 a%30\n", NesVoice::Pulse1, 1.3);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  EXPECT_NEAR(highFraction(recording, {onset, onset + 30 * kFrame}), 0.125, 0.02);
+  EXPECT_NEAR(highFraction(recording, {onset + 30 * kFrame, onset + 60 * kFrame}), 0.5, 0.02);
+  // A new attack would restart the wave: every period as long as the others.
+  const std::vector<double> crossings = risingCrossingTimes(recording, segments[0]);
+  ASSERT_GT(crossings.size(), 10u);
+  const double period =
+      (crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
+  for (std::size_t i = 1; i < crossings.size(); ++i) {
+    EXPECT_NEAR(crossings[i] - crossings[i - 1], period, period * 0.1) << "period " << i;
+  }
+}
+
+TEST(SlurLoopTest, SlurBeforeTheLoopPointEndsThereAndTheLoopStartsWithAnAttack) {
+  // It used to lose its gate but leave the note after it to attack anew.
+  const CompileResult result = compileText("A o6 q4 a4 & L b4 b4\n");
+  ASSERT_FALSE(result.hasErrors);
+  const Recording recording = tambrel::testing::listen(result.nsf, NesVoice::Pulse1, 150 * kFrame);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 5u);
+  const std::vector<double> onsets = onsetFrames(segments);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_NEAR(onsets[i], 30.0 * static_cast<double>(i), 0.6) << "onset " << i;
+    EXPECT_NEAR(segments[i].length() / kFrame, 15, 0.6) << "sound " << i;
+  }
+}
+
+struct DetuneCase {
+  const char* name;
+  char channel;
+  NesVoice voice;
+  int divider;
+  int detune;  // timer steps up
+};
+
+class DetuneTest : public ::testing::TestWithParam<DetuneCase> {};
+
+TEST_P(DetuneTest, NotesSoundAtTheirTimerPeriodLessTheDetune) {
+  const DetuneCase& c = GetParam();
+  const std::string mml =
+      std::string(1, c.channel) + " q6 o4 a2 @d" + std::to_string(c.detune) + " a2 o5 a2\n";
+  const Recording recording = hear(mml, c.voice, 3.2);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 3u);
+  const int notes[] = {57, 57, 69};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const long timer =
+        std::lround(kCpu / (c.divider * equalTemperedHz(notes[i]))) - 1 - (i == 0 ? 0 : c.detune);
+    const double hz = kCpu / (c.divider * (timer + 1.0));
+    EXPECT_NEAR(pitchHz(recording, segments[i]), hz, hz * 0.001) << "note " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detunes, DetuneTest,
+                         ::testing::Values(DetuneCase{"PulseUp", 'A', NesVoice::Pulse1, 16, 3},
+                                           DetuneCase{"PulseDown", 'B', NesVoice::Pulse2, 16, -5},
+                                           DetuneCase{"Triangle", 'C', NesVoice::Triangle, 32, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PitchEnvelopeCase {
+  const char* name;
+  char channel;
+  NesVoice voice;
+  int divider;  // 16 for pulse, 32 for triangle
+  int offset;   // timer steps up in the envelope's second part, down in its third
+};
+
+class PitchEnvelopeTest : public ::testing::TestWithParam<PitchEnvelopeCase> {};
+
+// Four frames at the note's pitch, then for ever four frames `offset` timer
+// steps up and four down: each frame sounds the timer period the envelope
+// gives it, from the note's first frame on.
+TEST_P(PitchEnvelopeTest, EachFramePlaysTheTimerPeriodTheEnvelopeGivesIt) {
+  const PitchEnvelopeCase& c = GetParam();
+  const std::string up = std::to_string(c.offset) + " ", down = "-" + up;
+  const std::string mml = "@p0 = { 0 0 0 0 | " + up + up + up + up + down + down + down + down +
+                          "}\n" + std::string(1, c.channel) + " o4 @p0 a%40\n";
+  const Recording recording = hear(mml, c.voice, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const long timer = std::lround(kCpu / (c.divider * equalTemperedHz(57))) - 1;
+  const double onset = segments[0].onset;
+  for (int frame = 0; frame < 36; ++frame) {
+    if (frame % 4 == 0 || frame % 4 == 3) continue;  // frames apart from their neighbours
+    const int part = frame < 4 ? 0 : ((frame - 4) / 4) % 2 == 0 ? 1 : -1;
+    const double hz = kCpu / (c.divider * static_cast<double>(timer - part * c.offset + 1));
+    const Segment window{onset + (frame - 1) * kFrame, onset + (frame + 2) * kFrame};
+    EXPECT_NEAR(pitchHz(recording, window, kFrame), hz, hz * 0.01) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PitchEnvelopes, PitchEnvelopeTest,
+    ::testing::Values(PitchEnvelopeCase{"Pulse", 'A', NesVoice::Pulse1, 16, 40},
+                      PitchEnvelopeCase{"Triangle", 'C', NesVoice::Triangle, 32, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReleaseCase {
+  const char* name;
+  const char* mml;  // a 30-frame note played with envelope 5
+  int gateFrames;   // where the release part starts
+};
+
+class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
+
+// After the gate the release part plays, its last level held, instead of
+// silence; the next note attacks as ever, and the channel's end silences.
+TEST_P(ReleaseTest, AfterTheGateTheReleasePartPlaysFrameByFrame) {
+  const ReleaseCase& c = GetParam();
+  const std::string mml = std::string("@v5 = { 12 | 12 > 9 6 3 }\n") + c.mml;
+  const Recording recording = hear(mml, NesVoice::Pulse1, 1.2);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  EXPECT_NEAR(segments[0].length(), 60 * kFrame, 0.6 * kFrame)
+      << "one sound through both notes and the second's release, to the channel's end";
+  const std::vector<double> levels = levelPerFrame(recording, segments[0].onset - 0.0005, 36);
+  const double full = levels[0];
+  for (int frame = 0; frame < 36; ++frame) {
+    const int step = frame < 30 ? frame - c.gateFrames : -1;
+    const double expected = step < 0 ? 12 : step == 0 ? 9 : step == 1 ? 6 : 3;
+    EXPECT_NEAR(levels[std::size_t(frame)] / full, expected / 12, 0.06) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest,
+                         ::testing::Values(ReleaseCase{"AfterTheGate", "A o5 q4 @v5 a4 a4\n", 15},
+                                           ReleaseCase{"AfterAnEarlyRelease",
+                                                       "A o5 @q6 @v5 a4 a4\n", 24}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PitchEnvelopeTest, OnNoiseAnOffsetCountsNoiseNotesUp) {
+  // Twenty frames at o0 a (noise period 128 cycles), then three noise notes
+  // up, o1 c (32): short noise repeats every 93 steps of its period.
+  std::string zeros;
+  for (int frame = 0; frame < 20; ++frame) zeros += "0 ";
+  const Recording recording =
+      hear("@p0 = { " + zeros + "3 }\nD @1 @p0 o0 a%40\n", NesVoice::Noise, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  const Segment before{onset, onset + 20 * kFrame}, after{onset + 20 * kFrame, onset + 40 * kFrame};
+  EXPECT_GT(autocorrelation(recording, before, 93.0 * 128 / kCpu), 0.9);
+  EXPECT_LT(autocorrelation(recording, before, 93.0 * 32 / kCpu), 0.6) << "not yet moved";
+  EXPECT_GT(autocorrelation(recording, after, 93.0 * 32 / kCpu), 0.9);
+}
+
 struct GateCase {
   const char* name;
   NesVoice voice;
@@ -230,6 +441,12 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"EighthsOfTheLength", NesVoice::Pulse1, "A o6 q4 a4 q7 a4 q2 a4", {15, 26, 8}},
         GateCase{"SlurHasNoGateCutNorNewAttack", NesVoice::Pulse1, "A o6 q4 a4 & b4 a4", {45, 15}},
         GateCase{"TieJoinsTheLengths", NesVoice::Pulse1, "A o6 q4 a4^4 a4", {30, 15}},
+        GateCase{"EarlyReleaseFramesBeforeTheEnd",
+                 NesVoice::Pulse1,
+                 "A o6 @q4 a4 a8 @q0 a4",
+                 {26, 11, 30}},
+        GateCase{
+            "EarlierOfGateAndEarlyRelease", NesVoice::Pulse1, "A o6 q6 @q10 a4 a2 r4", {20, 45}},
         GateCase{
             "TriangleVolumeZeroSilences", NesVoice::Triangle, "C o5 q4 a4 v0 a4 v9 a4", {15, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -241,6 +458,22 @@ TEST(ToneTest, DutyFollowsTheToneCommand) {
   const double duties[] = {0.125, 0.25, 0.5, 0.75};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(highFraction(recording, segments[i]), duties[i], 0.02) << "duty " << i;
+  }
+}
+
+TEST(ToneTest, DutyEnvelopeSetsTheDutyFrameByFrameAndToneReturnsAfterIt) {
+  std::string eighths;
+  for (int frame = 0; frame < 20; ++frame) eighths += "0 ";
+  const Recording recording =
+      hear("@t0 = { " + eighths + "3 }\nA o5 @2 @t0 a%40 & @t a%30\n", NesVoice::Pulse1, 1.4);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u) << "the slurred note does not attack anew";
+  const double onset = segments[0].onset;
+  const double duties[] = {0.125, 0.75, 0.5};
+  const double windows[] = {0, 20, 40, 70};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Segment part{onset + windows[i] * kFrame, onset + windows[i + 1] * kFrame};
+    EXPECT_NEAR(highFraction(recording, part), duties[i], 0.02) << "part " << i;
   }
 }
 

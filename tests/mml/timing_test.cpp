@@ -126,12 +126,18 @@ TEST(LoopPlacementTest, LoopCarriesItsExactStartAndPassLength) {
   EXPECT_EQ(R(static_cast<std::int64_t>(track.loop->passLength.num),
               static_cast<std::int64_t>(track.loop->passLength.den)),
             R(9000, 133));
-  // Inside the loop, events are placed from the loop's start: e2 starts on
-  // frame 41 + round(13.53), and the pass ends on round(40.6 + 67.67).
+  // Inside the loop too, events start on the frame nearest their exact
+  // time: e2 on round(40.6 + 13.53) = 54, the pass's end on
+  // round(40.6 + 67.67) = 108. (They used to be placed on the loop's frame
+  // plus their rounded offset, e2 on 41 + 14.)
   ASSERT_EQ(track.events.size(), 3u);
   EXPECT_EQ(track.events[0].frames, 41u);
-  EXPECT_EQ(track.events[1].frames, 14u);
-  EXPECT_EQ(track.events[2].frames, 108u - 55u);
+  EXPECT_EQ(track.events[1].frames, 13u);
+  EXPECT_EQ(track.events[2].frames, 108u - 54u);
+  ASSERT_EQ(track.loop->eventOffsets.size(), 2u);
+  EXPECT_EQ(R(static_cast<std::int64_t>(track.loop->eventOffsets[1].num),
+              static_cast<std::int64_t>(track.loop->eventOffsets[1].den)),
+            R(1800, 133));
 }
 
 TEST(LoopPlacementTest, ChannelWithoutLoopEndsInSilence) {

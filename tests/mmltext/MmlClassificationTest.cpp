@@ -113,6 +113,10 @@ Look lookOf(mml::CommandKind kind) {
     case Tone:
     case Gate:
     case Transpose:
+    case PitchEnvelope:
+    case Detune:
+    case EarlyRelease:
+    case DutyEnvelope:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:
@@ -197,7 +201,7 @@ class MmlClassificationTest : public QObject {
         << "#OCTAVE-REV"
         << "###########";
     QTest::newRow("an unknown directive stays plain")
-        << "#TEMPO 120"
+        << "#SPEED 120"
         << "          ";
     QTest::newRow("a directive word runs on only with a space")
         << "#TITLEX y"

@@ -20,7 +20,9 @@ SLOT_DPCM     = 16
 ENDED     = $80    ; the track is over: the slot is skipped
 SOUNDING  = $40    ; a note is sounding (never on DPCM)
 GATED     = $20    ; ... and its gate closes before the event's end
-CORRECTED = $04    ; the loop's passes differ in length: keep the accumulator
+LATE_NEXT = $10    ; the next event starts a frame late in this pass
+LATE      = $08    ; the event started a frame late in this pass
+FRACTIONAL = $04   ; the loop's pass is no whole number of frames
 FULL      = $02    ; notes sound for their whole length, gate_length unused
 SLUR      = $01    ; the next note comes without a new attack
 
@@ -29,9 +31,8 @@ HDR_STREAM = 0     ; first byte of the track, 0 for a silent track
 HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
-HDR_ACCUM  = 60    ; the accumulator's start value (32 bits)
-HDR_EXTRA  = 80    ; +0 frames to add to a pass without a carry, +1 with one
-HDR_TABLES = 100   ; seven table pointers, copied to pitch_lo_ptr...
+HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
+HDR_TABLES = 80    ; thirteen table pointers, copied to pitch_lo_ptr...
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -52,9 +53,20 @@ tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
-pass_extra    = block_f + 1    ; frames added to this pass
 block_g:      .res 20
-accum         = block_g        ; fractional frames of the loop passes so far, 32 bits
+accum         = block_g        ; the loop's phase less its denominator, 32 bits
+block_h:      .res 20
+penv          = block_h        ; running pitch envelope; high byte 0: none
+next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byte 0: none
+block_i:      .res 20
+base_lo       = block_i        ; the note's timer, or noise period index
+base_hi       = block_i + 1
+release       = block_i + 2    ; the running envelope's release part; high byte 0: none
+block_j:      .res 20
+next_release  = block_j        ; the release part of next_env
+tenv          = block_j + 2    ; running duty envelope; high byte 0: none
+block_k:      .res 20
+next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 env_lo_ptr:   .res 2
@@ -62,6 +74,12 @@ env_hi_ptr:   .res 2
 smp_addr_ptr: .res 2
 smp_len_ptr:  .res 2
 smp_rate_ptr: .res 2
+penv_lo_ptr:  .res 2
+penv_hi_ptr:  .res 2
+rel_lo_ptr:   .res 2
+rel_hi_ptr:   .res 2
+tenv_lo_ptr:  .res 2
+tenv_hi_ptr:  .res 2
 temp:         .res 3
 jump:         .res 2
 
@@ -91,7 +109,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #13
+        ldx #25
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -125,10 +143,9 @@ init:
         ora song_header+HDR_STEP+1,x
         ora song_header+HDR_STEP+2,x
         ora song_header+HDR_STEP+3,x
-        ora song_header+HDR_EXTRA,x
         beq :+
         lda flags,x
-        ora #CORRECTED
+        ora #FRACTIONAL
         sta flags,x
 :       next_slot
         bpl @slots
@@ -178,7 +195,15 @@ play:
         lda gate+1,x
         beq @gate_off
         dec gate+1,x
-@sound: lda env+1,x
+@sound: lda penv+1,x
+        beq :+
+        jsr write_running_pitch
+:       lda tenv+1,x
+        beq :+
+        jsr step_duty
+        lda level,x             ; the new duty at the level in force
+        jsr write_level
+:       lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
         bmi @envelope_jump
@@ -196,12 +221,22 @@ play:
         bpl @slot
         rts
 @gate_off:
+        lda release+1,x
+        bne @release
         lda flags,x
         and #<~(SOUNDING | GATED)
         sta flags,x
         lda #0
         jsr write_level
         jmp @next
+@release:                       ; the envelope's release part plays out instead
+        sta env+1,x
+        lda release,x
+        sta env,x
+        lda flags,x
+        and #<~GATED
+        sta flags,x
+        jmp @sound
 @envelope_jump:
         jsr follow_envelope
         jmp @level
@@ -222,6 +257,108 @@ follow_envelope:
         lda temp
         sta env,x
         lda (env,x)
+        rts
+
+; Writes slot X's pitch: its note's, moved by the running pitch envelope's
+; next step (timer steps, noise notes on noise; the data holds them as
+; steps to add, a step up being a shorter period), kept within the
+; registers' range. The timer's high byte restarts the phase: it is written
+; only when it changes. write_running_pitch: a pitch envelope is running.
+write_pitch:
+        lda penv+1,x
+        beq pitch_step          ; none: A = 0
+write_running_pitch:
+        lda (penv,x)
+        cmp #$80                ; the next two bytes name the offset to go on from
+        bne @step
+        inc penv,x
+        bne :+
+        inc penv+1,x
+:       lda (penv,x)
+        sta temp
+        inc penv,x
+        bne :+
+        inc penv+1,x
+:       lda (penv,x)
+        sta penv+1,x
+        lda temp
+        sta penv,x
+        lda (penv,x)
+@step:  inc penv,x
+        bne pitch_step
+        inc penv+1,x
+; A = the step.
+pitch_step:
+        cpx #SLOT_NOISE
+        beq @noise
+        ldy #0                  ; the step's sign as a high byte
+        cmp #$80
+        bcc :+
+        dey
+:       clc                     ; timer = base + step, 16 bits
+        adc base_lo,x
+        sta temp+1
+        tya
+        adc base_hi,x
+        bmi @lowest
+        cmp #8
+        bcc @write
+        lda #$FF                ; above the timer's 11 bits: its highest
+        sta temp+1
+        lda #7
+        bne @write
+@lowest:
+        lda #0
+        sta temp+1
+@write: tay
+        lda temp+1
+        sta $4002,x
+        tya
+        cmp timer_high,x
+        beq :+
+        sta timer_high,x
+        ora #$F8
+        sta $4003,x
+:       rts
+@noise: clc                     ; period index = base + step, 0 to 15
+        adc base_lo,x
+        bvs @noise_lowest       ; past a byte only upwards: the lowest pitch
+        bpl :+
+        lda #0
+:       cmp #16
+        bcc :+
+@noise_lowest:
+        lda #15
+:       ora tone,x
+        sta $400E
+        rts
+
+; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
+; the next two bytes name the duty to go on from.
+step_duty:
+        lda (tenv,x)
+        bpl @duty
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta temp
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta tenv+1,x
+        lda temp
+        sta tenv,x
+        lda (tenv,x)
+@duty:  inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lsr a                   ; duty d to bits 7 and 6, with the length
+        ror a                   ; counter halted and constant volume
+        ror a
+        ora #$30
+        sta tone,x
         rts
 
 ; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
@@ -246,9 +383,8 @@ write_level:
 
 set_noise_period:
         and #$0F
-        ora tone,x
-        sta $400E
-        jmp attack
+        sta base_lo,x
+        jmp pitched_note
 
 fetch_number:
         beq set_noise_period
@@ -258,27 +394,55 @@ fetch_number:
 fetch:
         read_stream
         cmp #$80
-        bcs command
-        cpx #SLOT_NOISE
+        bcc :+
+        jmp command
+:       cpx #SLOT_NOISE
         bcs fetch_number
         tay
         lda (pitch_lo_ptr),y
-        sta $4002,x
+        sta base_lo,x
         lda (pitch_hi_ptr),y
-; A = the timer's high byte, which restarts the phase: written only when it
-; changes.
-set_timer_high:
-        cmp timer_high,x
-        beq attack
+        sta base_hi,x
+; A tone or noise note, its pitch in base_lo and base_hi: the pitch envelope
+; starts unless the note is slurred, and moves the pitch from the first frame.
+pitched_note:
+        lda flags,x
+        lsr a                   ; SLUR: the running pitch envelope goes on
+        bcs @running
+        lda next_penv+1,x
+        sta penv+1,x
+        beq @plain
+        lda next_penv,x
+        sta penv,x
+@moved: jsr write_pitch
+        jmp attack
+@running:
+        lda penv+1,x
+        bne @moved
+@plain: cpx #SLOT_NOISE         ; most notes: the pitch as it is
+        beq @noise
+        lda base_lo,x
+        sta $4002,x
+        lda base_hi,x
+        cmp timer_high,x        ; the high byte restarts the phase: written only
+        beq attack              ; when it changes
         sta timer_high,x
         ora #$F8
         sta $4003,x
+        jmp attack
+@noise: lda base_lo,x
+        ora tone,x
+        sta $400E
 attack:
         lda length,x
         sta counter,x
         lda length+1,x
         sta counter+1,x
         lda flags,x
+        and #LATE | LATE_NEXT
+        beq :+
+        jsr late_counter
+:       lda flags,x
         tay
         and #<~(SLUR | GATED)
         ora #SOUNDING
@@ -287,6 +451,20 @@ attack:
         beq @gated
 @envelope:
         tya
+        lsr a                   ; SLUR: the running duty envelope goes on
+        bcs @running_duty
+        lda next_tenv+1,x
+        sta tenv+1,x
+        beq @volume
+        lda next_tenv,x
+        sta tenv,x
+@duty:  jsr step_duty
+        jmp @volume
+@running_duty:
+        lda tenv+1,x
+        bne @duty
+@volume:
+        tya
         lsr a                   ; SLUR: the running envelope goes on
         bcs @level
         lda next_env+1,x
@@ -294,6 +472,10 @@ attack:
         beq @constant           ; constant volume: the low byte does not matter
         lda next_env,x
         sta env,x
+        lda next_release,x
+        sta release,x
+        lda next_release+1,x
+        sta release+1,x
 @level: lda env+1,x
         beq @constant
         lda (env,x)
@@ -337,6 +519,9 @@ setting:
         sta volume,x
         lda #0
         sta next_env+1,x
+        sta env+1,x             ; a slurred note after it takes the volume too
+        sta next_release+1,x
+        sta release+1,x
         jmp fetch
 
 set_envelope:
@@ -344,8 +529,17 @@ set_envelope:
         tay
         lda (env_lo_ptr),y
         sta next_env,x
+        lda (rel_lo_ptr),y
+        sta next_release,x
+        sta release,x
+        lda (rel_hi_ptr),y
+        sta next_release+1,x
+        sta release+1,x
         lda (env_hi_ptr),y
         sta next_env+1,x
+        sta env+1,x             ; a slurred note after it starts this envelope
+        lda next_env,x
+        sta env,x
         jmp fetch
 
 set_short_length:
@@ -386,11 +580,10 @@ cmd_note_literal:
         cpx #SLOT_NOISE
         beq @noise
         bcs @sample
-        pha
+        sta base_hi,x
         lda temp
-        sta $4002,x
-        pla
-        jmp set_timer_high
+        sta base_lo,x
+        jmp pitched_note
 @noise: lda temp
         jmp set_noise_period
 @sample:
@@ -410,11 +603,43 @@ start_sample:
         sta $4013
         lda #$1F
         sta $4015
+; The event's frames: the length in force, one more when the next event
+; starts late in this pass, one fewer when this one did.
 start_counter:
         lda length,x
         sta counter,x
         lda length+1,x
         sta counter+1,x
+        lda flags,x
+        and #LATE | LATE_NEXT
+        bne late_counter
+        rts
+; A = the flags' LATE and LATE_NEXT, not both 0.
+late_counter:
+        cmp #LATE
+        beq @shorter
+        cmp #LATE_NEXT
+        bne @late_on            ; both: as long as the length says
+        inc counter,x           ; count form: low byte 0 stands for 256
+        lda counter,x
+        cmp #1
+        bne @late_on
+        inc counter+1,x
+@late_on:
+        lda flags,x
+        and #<~LATE_NEXT
+        ora #LATE
+        sta flags,x
+        rts
+@shorter:
+        lda counter,x
+        cmp #1
+        bne :+
+        dec counter+1,x
+:       dec counter,x
+        lda flags,x
+        and #<~LATE
+        sta flags,x
         rts
 
 cmd_length8:
@@ -449,6 +674,40 @@ gate_set:
         sta flags,x
         jmp fetch
 
+; The pitch envelope of the next attack, and of a slurred note right after.
+cmd_pitch_envelope:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        lda (penv_lo_ptr),y
+        sta next_penv,x
+        sta penv,x
+        lda (penv_hi_ptr),y
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_penv+1,x
+        sta penv+1,x
+        jmp fetch
+
+; The duty envelope of the next attack, and of a slurred note right after.
+cmd_duty_envelope:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        lda (tenv_lo_ptr),y
+        sta next_tenv,x
+        sta tenv,x
+        lda (tenv_hi_ptr),y
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_tenv+1,x
+        sta tenv+1,x
+        jmp fetch
+
 cmd_full_gate:
         lda flags,x
         ora #FULL
@@ -461,35 +720,42 @@ cmd_slur:
         sta flags,x
         jmp fetch
 
-; The next event takes this pass's extra frames: its length changes, from
-; count form to a plain number, plus the extra, and back. The byte-code gives
-; the length again after that event.
-cmd_correct:
-        ldy length,x
-        lda length+1,x
-        cpy #0
-        bne :+
-        clc
-        adc #1
-:       sta temp
-        ldy #0
-        lda pass_extra,x
-        bpl :+
-        dey
-:       clc
-        adc length,x
-        sta length,x
-        tya
-        adc temp
-        ldy length,x
-        cpy #1
-        sbc #0
-        sta length+1,x
-        jmp fetch
+.macro late_byte offset
+        read_stream             ; neither LDA nor INC changes the carry
+        sta temp
+        lda accum+offset,x
+        sbc temp
+.endmacro
 
-; The track's end: silence, or the next pass from the loop point, one frame
-; longer than the whole frames of the pass length whenever the fractional
-; parts carry, so that passes start where the exact times put them.
+; The next event starts a frame late in this pass when the accumulator is
+; at least the number that follows (less the denominator, as the
+; accumulator), in as many bytes as the denominator needs: the higher bytes
+; are $FF in both.
+cmd_late32:
+        sec
+        late_byte 0
+        late_byte 1
+        late_byte 2
+        late_byte 3
+        jmp late_set
+cmd_late16:
+        sec
+        late_byte 0
+        late_byte 1
+        jmp late_set
+cmd_late8:
+        sec
+        late_byte 0
+late_set:
+        bcc :+
+        lda flags,x
+        ora #LATE_NEXT
+        sta flags,x
+:       jmp fetch
+
+; The track's end: silence, or the next pass from the loop point, whose
+; events start on time again from its start, with the accumulator one pass
+; on.
 cmd_end:
         lda song_header+HDR_LOOP+1,x
         bne @loop
@@ -504,10 +770,12 @@ cmd_end:
         lda song_header+HDR_LOOP,x
         sta stream,x
         lda flags,x
-        and #CORRECTED
+        and #<~LATE
+        sta flags,x
+        and #FRACTIONAL
         bne :+
-        jmp fetch               ; every pass as long as the first
-:       clc
+        jmp fetch               ; every pass starts alike
+:       clc                     ; kept below 0: passing 0 takes the denominator
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
@@ -520,33 +788,21 @@ cmd_end:
         lda accum+3,x
         adc song_header+HDR_STEP+3,x
         sta accum+3,x
-        sec                     ; accumulator - denominator, kept if not negative
+        bmi :+
+        sec
         lda accum,x
         sbc song_header+HDR_DENOM,x
-        sta temp
+        sta accum,x
         lda accum+1,x
         sbc song_header+HDR_DENOM+1,x
-        sta temp+1
+        sta accum+1,x
         lda accum+2,x
         sbc song_header+HDR_DENOM+2,x
-        sta temp+2
+        sta accum+2,x
         lda accum+3,x
         sbc song_header+HDR_DENOM+3,x
-        bcc @no_carry
         sta accum+3,x
-        lda temp+2
-        sta accum+2,x
-        lda temp+1
-        sta accum+1,x
-        lda temp
-        sta accum,x
-        lda song_header+HDR_EXTRA+1,x
-        sta pass_extra,x
-        jmp fetch
-@no_carry:
-        lda song_header+HDR_EXTRA,x
-        sta pass_extra,x
-        jmp fetch
+:       jmp fetch
 
 code_end:
 
@@ -557,6 +813,6 @@ duty_bits:
 ; Opcodes $80 to $8F by their low nibble; unknown ones end the track.
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
-        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_correct, cmd_full_gate
-        .addr cmd_end, cmd_end, cmd_end, cmd_end, cmd_end, cmd_end
+        .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
+        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_end, cmd_end
 song_header:

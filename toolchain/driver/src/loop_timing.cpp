@@ -53,33 +53,43 @@ Fraction closestFraction(std::uint64_t num, std::uint64_t den, std::uint64_t lim
 
 }  // namespace
 
-LoopTiming loopTiming(const Loop& loop, std::uint64_t firstPassFrames) {
+LoopTiming loopTiming(const Loop& loop) {
   const std::uint64_t pDen = std::max<std::uint64_t>(loop.passLength.den, 1);
   const std::uint64_t sDen = std::max<std::uint64_t>(loop.start.den, 1);
-  const std::uint64_t wholeFrames = loop.passLength.num / pDen;
   const Fraction step = closestFraction(loop.passLength.num % pDen, pDen, kMaxLoopDenominator);
 
-  // Pass k starts at floor(y_k), y_k = start + 1/2 + k * passLength. At the
-  // first pass's end the driver decides the second pass's length from the
-  // fractional part of y_1, which it keeps in units of 1/denominator.
-  const Wide num =
-      Wide(2) * loop.start.num * pDen + Wide(sDen) * pDen + Wide(2) * loop.passLength.num * sDen;
-  const Wide den = Wide(2) * sDen * pDen;
-  const Wide fractionOfY1 = num % den;
-  const auto accumulator = static_cast<std::uint64_t>(fractionOfY1 * step.den / den);
+  // The fractional part of y_0 = start + 1/2, and its whole units of
+  // 1/denominator.
+  const std::uint64_t phaseNum = (2 * (loop.start.num % sDen) + sDen) % (2 * sDen);
+  const std::uint64_t phaseDen = 2 * sDen;
+  const auto accumulator = static_cast<std::uint64_t>(Wide(phaseNum) * step.den / phaseDen);
 
   LoopTiming timing;
   timing.step = static_cast<std::uint32_t>(step.num);
   timing.denominator = static_cast<std::uint32_t>(step.den);
   timing.accumulator = static_cast<std::uint32_t>(std::min(accumulator, step.den - 1));
-  const auto extra = [&](std::uint64_t frames) {
-    const auto difference =
-        static_cast<long long>(frames) - static_cast<long long>(firstPassFrames);
-    return static_cast<int>(std::clamp<long long>(difference, -127, 127));
-  };
-  timing.extraWithoutCarry = extra(wholeFrames);
-  timing.extraWithCarry = extra(wholeFrames + 1);
+  timing.startPhase = {phaseNum, phaseDen};
   return timing;
+}
+
+std::optional<std::uint32_t> LoopTiming::lateFrom(const FrameTime& offset) const {
+  // The event is late in pass k when frac(y_k) + frac(offset) >= 1, where
+  // frac(y_k) = (a_k + e) / D for the accumulator a_k, e = D x startPhase -
+  // a_0 being below 1. With D x frac(offset) = A + alpha, that is
+  // a_k >= D - A - [alpha + e >= 1].
+  const std::uint64_t oDen = std::max<std::uint64_t>(offset.den, 1);
+  const std::uint64_t rest = offset.num % oDen;
+  if (rest == 0) return std::nullopt;
+  const Wide scaled = Wide(denominator) * rest;
+  const auto whole = static_cast<std::uint64_t>(scaled / oDen);
+  const auto alpha = static_cast<std::uint64_t>(scaled % oDen);  // over oDen
+  const std::uint64_t pDen = std::max<std::uint64_t>(startPhase.den, 1);
+  const Wide eScaled = Wide(denominator) * startPhase.num - Wide(accumulator) * pDen;  // over pDen
+  // alpha / oDen + eScaled / pDen >= 1, both terms below 1.
+  const bool carry = Wide(alpha) * pDen >= (Wide(pDen) - eScaled) * oDen;
+  const std::uint64_t from = denominator - whole - (carry ? 1 : 0);
+  if (from >= denominator) return std::nullopt;
+  return static_cast<std::uint32_t>(from);
 }
 
 }  // namespace tambrel::driver

@@ -17,17 +17,67 @@ bool isTonal(Voice voice) {
 }
 
 // A track's events with none longer than the driver's 16-bit counters allow,
-// and the loop point's index among them.
+// and the loop point's index among them. An event of a loop may start a
+// frame late in some passes: from which accumulator value on, for each.
 struct PlayableTrack {
   std::vector<Event> events;
+  std::vector<std::optional<std::uint32_t>> lateFrom;
   std::optional<std::size_t> loopEvent;
+  std::optional<std::uint32_t> endLateFrom;  // the pass's end, for a loop
 };
+
+// Each event of the loop as long as it is in a pass whose events all start
+// on time, floor(offset) frames after the pass's start, and from which
+// accumulator value on it starts a frame late.
+Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& playable) {
+  Track relaid = track;
+  const Loop& loop = *track.loop;
+  const std::size_t first = loop.firstEvent;
+  std::vector<FrameTime> offsets = loop.eventOffsets;
+  if (offsets.size() != track.events.size() - first) {
+    offsets.clear();
+    std::uint64_t frames = 0;
+    for (std::size_t i = first; i < track.events.size(); ++i) {
+      offsets.push_back({frames, 1});
+      frames += track.events[i].frames;
+    }
+  }
+  offsets.push_back(loop.passLength);
+  std::vector<std::uint64_t> starts;
+  playable.lateFrom.assign(track.events.size(), std::nullopt);
+  for (std::size_t j = 0; j < offsets.size(); ++j) {
+    const std::uint64_t whole = offsets[j].num / std::max<std::uint64_t>(offsets[j].den, 1);
+    std::optional<std::uint32_t> late = timing.lateFrom(offsets[j]);
+    // A frame late in every pass is a frame later.
+    const bool always = late == 0u;
+    if (always) late.reset();
+    starts.push_back(whole + (always ? 1 : 0));
+    if (first + j < track.events.size()) {
+      playable.lateFrom[first + j] = late;
+    } else {
+      playable.endLateFrom = late;
+    }
+  }
+  for (std::size_t j = 0; j + 1 < starts.size(); ++j) {
+    // The compiler makes no event of a loop shorter than a frame in any pass.
+    relaid.events[first + j].frames =
+        static_cast<std::uint32_t>(std::max<std::uint64_t>(starts[j + 1] - starts[j], 1));
+  }
+  return relaid;
+}
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  for (std::size_t i = 0; i < track.events.size(); ++i) {
+  Track relaid = track;
+  if (track.loop && track.loop->firstEvent < track.events.size()) {
+    relaid = relaidLoop(track, loopTiming(*track.loop), playable);
+  } else {
+    playable.lateFrom.assign(track.events.size(), std::nullopt);
+  }
+  std::vector<std::optional<std::uint32_t>> lateFrom;
+  for (std::size_t i = 0; i < relaid.events.size(); ++i) {
     if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
-    Event event = track.events[i];
+    Event event = relaid.events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
     bool first = true;
@@ -43,11 +93,14 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
       }
       part.gateFrames = std::min(gate, part.frames);
       playable.events.push_back(part);
+      // The parts of an event start late together.
+      lateFrom.push_back(playable.lateFrom[i]);
       frames -= part.frames;
       gate -= part.gateFrames;
       first = false;
     }
   }
+  playable.lateFrom = std::move(lateFrom);
   return playable;
 }
 
@@ -91,12 +144,33 @@ struct TrackContext {
   const Song& song;
   const std::map<std::uint16_t, std::uint8_t>& pitches;
   const std::map<int, SamplePlacement>& samples;
+  std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
 };
 
 bool hasEnvelope(const Song& song, const Event& event) {
   if (!event.envelope) return false;
   const auto found = song.envelopes.find(*event.envelope);
   return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
+}
+
+// Where an envelope's release part starts, when it has levels both before
+// and in it.
+std::optional<std::size_t> releaseStart(const Envelope& envelope) {
+  const auto split = envelope.releaseIndex;
+  if (!split || *split == 0 || *split >= envelope.levels.size()) return std::nullopt;
+  return split;
+}
+
+bool hasDutyEnvelope(const Song& song, const Event& event) {
+  if (!event.dutyEnvelope || *event.dutyEnvelope >= 64) return false;
+  const auto found = song.dutyEnvelopes.find(*event.dutyEnvelope);
+  return found != song.dutyEnvelopes.end() && !found->second.levels.empty();
+}
+
+bool hasPitchEnvelope(const Song& song, const Event& event) {
+  if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
+  const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
+  return found != song.pitchEnvelopes.end() && !found->second.offsets.empty();
 }
 
 // The byte-code of one track; a command only where a value changes. A loop
@@ -109,24 +183,25 @@ class TrackEncoder {
       : context_(context), out_(out), known_(initialState(context.voice)) {}
 
   // Returns the offset of the loop target in `out`.
-  std::optional<std::size_t> encode(const PlayableTrack& track,
-                                    std::optional<std::size_t> correctedEvent) {
+  std::optional<std::size_t> encode(const PlayableTrack& track) {
     // A first pass into scratch finds the values in force at the track's end.
     std::vector<std::uint8_t> scratch;
     TrackEncoder trial(context_, scratch);
-    trial.run(track, correctedEvent, Settings{});
-    return run(track, correctedEvent, trial.known_);
+    trial.run(track, Settings{});
+    return run(track, trial.known_);
   }
 
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound;
+    std::optional<unsigned> tone, sound, pitch, duty;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
       if (tone == other.tone) shared.tone = tone;
+      if (pitch == other.pitch) shared.pitch = pitch;
+      if (duty == other.duty) shared.duty = duty;
       if (sound == other.sound) shared.sound = sound;
       if (gate == other.gate) shared.gate = gate;
       if (length == other.length) shared.length = length;
@@ -136,6 +211,8 @@ class TrackEncoder {
     Settings heldBy(const Settings& other) const {
       Settings held;
       if (tone && tone == other.tone) held.tone = tone;
+      if (pitch && pitch == other.pitch) held.pitch = pitch;
+      if (duty && duty == other.duty) held.duty = duty;
       if (sound && sound == other.sound) held.sound = sound;
       if (gate && gate == other.gate) held.gate = gate;
       if (length && length == other.length) held.length = length;
@@ -151,13 +228,14 @@ class TrackEncoder {
     Settings known;
     known.gate = kFullGate;
     known.sound = bc::kInitialVolume;
+    known.pitch = bc::kNoPitchEnvelope;
+    known.duty = bc::kNoDutyEnvelope;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
   }
 
-  std::optional<std::size_t> run(const PlayableTrack& track,
-                                 std::optional<std::size_t> correctedEvent, const Settings& atEnd) {
+  std::optional<std::size_t> run(const PlayableTrack& track, const Settings& atEnd) {
     std::optional<std::size_t> loopOffset;
     for (std::size_t i = 0; i < track.events.size(); ++i) {
       const Event& event = track.events[i];
@@ -168,18 +246,31 @@ class TrackEncoder {
         known_ = known_.sharedWith(atEnd);
       }
       apply(wanted);
-      if (correctedEvent == i) {
-        // The driver adds the pass's extra frames to the length in force,
-        // which the next event has to set again.
-        out_.byte(bc::kCorrect);
-        play(event);
-        known_.length.reset();
-        continue;
-      }
+      // The event's length depends on whether the next one starts late.
+      const bool last = i + 1 == track.events.size();
+      late(last ? track.endLateFrom : track.lateFrom[i + 1]);
       play(event);
     }
     out_.byte(bc::kEnd);
     return loopOffset;
+  }
+
+  void late(std::optional<std::uint32_t> phase) {
+    if (!phase) return;
+    // The driver keeps its accumulator less the denominator, below 0.
+    const std::uint32_t denominator = context_.loopDenominator;
+    const std::optional<std::uint32_t> from = *phase - denominator;
+    if (denominator <= 0x100) {
+      out_.byte(bc::kLate8);
+      out_.byte(*from);
+    } else if (denominator <= 0x10000) {
+      out_.byte(bc::kLate16);
+      out_.word(*from);
+    } else {
+      out_.byte(bc::kLate32);
+      out_.word(*from & 0xFFFF);
+      out_.word(*from >> 16);
+    }
   }
 
   bool sounds(const Event& event) const {
@@ -193,24 +284,42 @@ class TrackEncoder {
     wanted.length = event.frames;
     const Voice voice = context_.voice;
     if (!sounds(event) || voice == Voice::Dpcm) return wanted;
-    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) wanted.tone = event.tone & 3u;
+    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) {
+      wanted.tone = event.tone & 3u;
+      wanted.duty =
+          hasDutyEnvelope(context_.song, event) ? *event.dutyEnvelope : bc::kNoDutyEnvelope;
+    }
     if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
     wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
                                                      : std::min<unsigned>(event.volume, 15);
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
+    wanted.pitch =
+        hasPitchEnvelope(context_.song, event) ? *event.pitchEnvelope : bc::kNoPitchEnvelope;
     return wanted;
   }
 
   // Commands for the wanted values that the driver does not hold yet.
   void apply(const Settings& wanted) {
+    if (wanted.duty && wanted.duty != known_.duty) {
+      out_.byte(bc::kDutyEnvelope);
+      out_.byte(*wanted.duty);
+      // The envelope's duties have replaced the tone in the driver.
+      if (*wanted.duty == bc::kNoDutyEnvelope) known_.tone.reset();
+      known_.duty = wanted.duty;
+    }
     if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
     if (wanted.sound && wanted.sound != known_.sound) {
       const unsigned sound = *wanted.sound;
       out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
     }
+    if (wanted.pitch && wanted.pitch != known_.pitch) {
+      out_.byte(bc::kPitchEnvelope);
+      out_.byte(*wanted.pitch);
+    }
     if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
     if (wanted.length && wanted.length != known_.length) length(*wanted.length);
     if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.pitch) known_.pitch = wanted.pitch;
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;
     if (wanted.length) known_.length = wanted.length;
@@ -265,22 +374,6 @@ class TrackEncoder {
   Settings known_;
 };
 
-std::uint64_t framesFrom(const PlayableTrack& track, std::size_t first) {
-  std::uint64_t frames = 0;
-  for (std::size_t i = first; i < track.events.size(); ++i) frames += track.events[i].frames;
-  return frames;
-}
-
-// The event that absorbs a pass's extra frame, or the missing one: the last
-// one long enough to lose a frame, so that the events after it move least.
-std::size_t correctedEvent(const PlayableTrack& track, std::size_t first, int shortest) {
-  const auto needed = static_cast<std::uint32_t>(std::max(0, -shortest));
-  for (std::size_t i = track.events.size(); i-- > first;) {
-    if (track.events[i].frames > needed && track.events[i].frames + 1 < 0xFFFF) return i;
-  }
-  return track.events.size() - 1;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
@@ -301,6 +394,18 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     if (number >= 0 && number <= bc::kNoteLast) lastSample = number;
   }
   const std::size_t sampleSlots = std::size_t(lastSample + 1);
+  std::vector<int> pitchEnvelopes;
+  for (const auto& [number, envelope] : song.pitchEnvelopes) {
+    if (number >= 0 && number < 64 && !envelope.offsets.empty()) pitchEnvelopes.push_back(number);
+  }
+  const std::size_t pitchEnvelopeSlots =
+      pitchEnvelopes.empty() ? 0 : std::size_t(pitchEnvelopes.back()) + 1;
+  std::vector<int> dutyEnvelopes;
+  for (const auto& [number, envelope] : song.dutyEnvelopes) {
+    if (number >= 0 && number < 64 && !envelope.levels.empty()) dutyEnvelopes.push_back(number);
+  }
+  const std::size_t dutyEnvelopeSlots =
+      dutyEnvelopes.empty() ? 0 : std::size_t(dutyEnvelopes.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
@@ -315,27 +420,40 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   // Tables, in the order of the header's pointers.
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
-  const std::array<std::size_t, 7> tableSizes{
+  const std::array<std::size_t, bc::kTableCount> tableSizes{
       pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
-      sampleSlots,         sampleSlots,         sampleSlots};
-  std::array<unsigned, 7> tableAddress{};
-  {
-    unsigned next = address();
-    for (std::size_t t = 0; t < tableSizes.size(); ++t) {
-      tableAddress[t] = next;
-      setWord(bc::kHeaderTables + 2 * t, next);
-      next += static_cast<unsigned>(tableSizes[t]);
-    }
+      sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
+      pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots, dutyEnvelopeSlots,
+      dutyEnvelopeSlots};
+  unsigned tablesEnd = address();
+  for (std::size_t t = 0; t < tableSizes.size(); ++t) {
+    setWord(bc::kHeaderTables + 2 * t, tablesEnd);
+    tablesEnd += static_cast<unsigned>(tableSizes[t]);
   }
   for (std::uint16_t pitch : pitchByIndex) out.byte(pitch & 0xFF);
   for (std::uint16_t pitch : pitchByIndex) out.byte(pitch >> 8);
 
   // Envelope data follows the tables; its addresses are known once they are.
-  unsigned envelopeData = tableAddress.back() + static_cast<unsigned>(sampleSlots);
-  std::vector<unsigned> envelopeAddress(envelopeSlots, 0);
+  unsigned envelopeData = tablesEnd;
+  std::vector<unsigned> envelopeAddress(envelopeSlots, 0), releaseAddress(envelopeSlots, 0);
   for (int number : envelopes) {
+    const Envelope& envelope = song.envelopes.at(number);
     envelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.envelopes.at(number).levels.size()) + 3;
+    if (const auto split = releaseStart(envelope)) {
+      releaseAddress[std::size_t(number)] = envelopeData + static_cast<unsigned>(*split) + 3;
+      envelopeData += 3;
+    }
+    envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
+  }
+  std::vector<unsigned> dutyEnvelopeAddress(dutyEnvelopeSlots, 0);
+  for (int number : dutyEnvelopes) {
+    dutyEnvelopeAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.dutyEnvelopes.at(number).levels.size()) + 3;
+  }
+  std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
+  for (int number : pitchEnvelopes) {
+    pitchEnvelopeAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.pitchEnvelopes.at(number).offsets.size()) + 3;
   }
   for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : envelopeAddress) out.byte(a >> 8);
@@ -352,14 +470,50 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const auto found = samples.find(int(s));
     out.byte(found == samples.end() ? 0 : found->second.rate);
   }
+  for (unsigned a : pitchEnvelopeAddress) out.byte(a & 0xFF);
+  for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : releaseAddress) out.byte(a & 0xFF);
+  for (unsigned a : releaseAddress) out.byte(a >> 8);
+  for (unsigned a : dutyEnvelopeAddress) out.byte(a & 0xFF);
+  for (unsigned a : dutyEnvelopeAddress) out.byte(a >> 8);
 
+  // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
     const Envelope& envelope = song.envelopes.at(number);
+    const std::size_t split = releaseStart(envelope).value_or(envelope.levels.size());
     const unsigned start = address();
-    for (std::uint8_t level : envelope.levels) out.byte(level & 0x0F);
+    for (std::size_t i = 0; i < split; ++i) out.byte(envelope.levels[i] & 0x0F);
+    const std::size_t last = split - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
+    if (split == envelope.levels.size()) continue;
+    const unsigned release = address();
+    for (std::size_t i = split; i < envelope.levels.size(); ++i) {
+      out.byte(envelope.levels[i] & 0x0F);
+    }
+    out.byte(bc::kEnvelopeJump);
+    out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
+  }
+  for (int number : dutyEnvelopes) {
+    const Envelope& envelope = song.dutyEnvelopes.at(number);
+    const unsigned start = address();
+    for (std::uint8_t duty : envelope.levels) out.byte(duty & 3);
     const std::size_t last = envelope.levels.size() - 1;
     const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
     out.byte(bc::kEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
+  }
+  for (int number : pitchEnvelopes) {
+    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
+    const unsigned start = address();
+    // As steps to add to the timer: a step up is a shorter period.
+    for (std::int8_t offset : envelope.offsets) {
+      out.byte(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
+    }
+    const std::size_t last = envelope.offsets.size() - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kPitchEnvelopeJump);
     out.word(start + static_cast<unsigned>(goOn));
   }
 
@@ -368,30 +522,16 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     if (track.events.empty()) continue;
     const std::size_t slot = 4 * v;
     const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
-    std::optional<std::size_t> corrected;
-    LoopTiming timing;
-    if (loop && track.loopEvent) {
-      const std::uint64_t passFrames = framesFrom(track, *track.loopEvent);
-      if (loop->passLength.den != 0 && loop->passLength.num >= loop->passLength.den) {
-        timing = loopTiming(*loop, passFrames);
-      }
-      const int shortest =
-          std::min(timing.extraWithoutCarry, timing.step == 0 ? 0 : timing.extraWithCarry);
-      if (timing.extraWithoutCarry != 0 || (timing.step != 0 && timing.extraWithCarry != 0)) {
-        corrected = correctedEvent(track, *track.loopEvent, shortest);
-      }
-    }
+    const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
     const unsigned start = address();
     setWord(bc::kHeaderStream + slot, start);
-    const TrackContext context{static_cast<Voice>(v), song, pitches, samples};
-    const auto loopOffset = TrackEncoder(context, data).encode(track, corrected);
+    const TrackContext context{static_cast<Voice>(v), song, pitches, samples, timing.denominator};
+    const auto loopOffset = TrackEncoder(context, data).encode(track);
     if (loop && loopOffset) {
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
       setBytes(bc::kHeaderStep + slot, timing.step, 4);
       setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
-      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator, 4);
-      data[bc::kHeaderExtra + slot] = static_cast<std::uint8_t>(timing.extraWithoutCarry);
-      data[bc::kHeaderExtra + slot + 1] = static_cast<std::uint8_t>(timing.extraWithCarry);
+      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
     }
   }
   return data;

@@ -44,13 +44,13 @@ class TrackBuilder {
       loopEvent.reset();
     }
     track.events.reserve(events.size());
-    std::int64_t placedStart = place(0, loopEvent);
+    std::int64_t placedStart = place(0);
     for (std::size_t i = 0; i < events.size(); ++i) {
-      const std::int64_t placedEnd = place(i + 1, loopEvent);
+      const std::int64_t placedEnd = place(i + 1);
       const std::int64_t frames = placedEnd - placedStart;
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
-      if (frames <= 0) {
+      if (frames <= 0 || (loopEvent && i >= *loopEvent && shorterThanAFrameInSomePass(i))) {
         diagnostics_.error(event.location,
                            std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
                                " is shorter than one frame at tempo " +
@@ -67,23 +67,32 @@ class TrackBuilder {
       }
     }
     if (loopEvent) {
-      track.loop = driver::Loop{*loopEvent, toFrameTime(timed_.loopStart),
-                                toFrameTime(timed_.end - timed_.loopStart)};
+      track.loop = driver::Loop{*loopEvent,
+                                toFrameTime(timed_.loopStart),
+                                toFrameTime(timed_.end - timed_.loopStart),
+                                {}};
+      for (std::size_t i = *loopEvent; i < events.size(); ++i) {
+        track.loop->eventOffsets.push_back(toFrameTime(events[i].start - timed_.loopStart));
+      }
     }
     return track;
   }
 
  private:
   // The frame where event `index` starts (the channel's end for the index
-  // past the last). Events after the loop point are placed from the loop's
-  // start, so that every later pass keeps them within a frame of the score;
-  // the pass itself ends where the driver starts the next one.
-  std::int64_t place(std::size_t index, std::optional<std::size_t> loopEvent) const {
+  // past the last): the one nearest its exact time. The driver starts every
+  // later pass's events on the frames nearest theirs.
+  std::int64_t place(std::size_t index) const {
     const std::vector<TimedEvent>& events = timed_.events;
     if (index >= events.size()) return timed_.end.roundNearest();
-    const Rational& start = events[index].start;
-    if (!loopEvent || index < *loopEvent) return start.roundNearest();
-    return timed_.loopStart.roundNearest() + (start - timed_.loopStart).roundNearest();
+    return events[index].start.roundNearest();
+  }
+
+  // A loop's event of less than a frame is placed on none in the passes
+  // that round both its ends alike, unless every pass starts alike.
+  bool shorterThanAFrameInSomePass(std::size_t index) const {
+    const Rational pass = (timed_.end - timed_.loopStart).reduced();
+    return timed_.lengthOf(index) < Rational(1) && pass.den() != 1;
   }
 
   std::optional<driver::Event> convert(const TimedEvent& event, std::uint32_t frames) {
@@ -99,9 +108,14 @@ class TrackBuilder {
     out.tone = static_cast<std::uint8_t>(event.tone);
     out.volume = static_cast<std::uint8_t>(event.volume);
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
+    out.pitchEnvelope = event.pitchEnvelope;
+    out.dutyEnvelope = event.dutyEnvelope;
     if (!event.slursIntoNext && channel_ != Channel::E) {
-      // round(frames x gate / 8), halves up.
-      const std::int64_t gate = (std::int64_t{frames} * event.gate * 2 + 8) / 16;
+      // round(frames x gate / 8), halves up, and no later than the early
+      // release.
+      const std::int64_t gate =
+          std::min<std::int64_t>((std::int64_t{frames} * event.gate * 2 + 8) / 16,
+                                 std::int64_t{frames} - event.earlyRelease);
       out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
     }
     const std::optional<std::uint16_t> pitch = pitchOf(event);
@@ -115,9 +129,9 @@ class TrackBuilder {
     switch (channel_) {
       case Channel::A:
       case Channel::B:
-        return timerPeriod(event, pulsePeriod(number), kPulsePeriodRange);
+        return timerPeriod(event, pulsePeriod(number) - event.detune, kPulsePeriodRange);
       case Channel::C:
-        return timerPeriod(event, trianglePeriod(number), kTrianglePeriodRange);
+        return timerPeriod(event, trianglePeriod(number) - event.detune, kTrianglePeriodRange);
       case Channel::D:
         if (number < 0 || number >= kNoiseNoteCount) {
           diagnostics_.error(event.location,
@@ -171,7 +185,21 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     driver::Envelope envelope;
     for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.envelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.dutyEnvelopes) {
+    driver::Envelope envelope;
+    for (int duty : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(duty));
+    envelope.loopIndex = definition.loopIndex;
+    song.dutyEnvelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.pitchEnvelopes) {
+    driver::PitchEnvelope envelope;
+    for (int offset : definition.levels)
+      envelope.offsets.push_back(static_cast<std::int8_t>(offset));
+    envelope.loopIndex = definition.loopIndex;
+    song.pitchEnvelopes.emplace(number, std::move(envelope));
   }
   song.samples = samples;
   return song;

@@ -16,6 +16,21 @@ constexpr std::size_t kMaxRepeatDepth = 8;
 constexpr int kMaxAccidentalShift = 1'000'000'000;
 constexpr Range kDefinitionNumberRange{0, 63};
 constexpr Range kEnvelopeLevelRange{0, 15};
+constexpr Range kPitchOffsetRange{-127, 127};
+
+// How an envelope's values are written and what messages call them.
+struct EnvelopeSyntax {
+  Range range;
+  std::string_view value;   // "envelope level"
+  std::string_view values;  // "levels"
+  bool signedValues;
+  bool release;  // a '>' may start a release part
+};
+constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", "levels", false,
+                                         true};
+constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
+                                        false};
+constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
 constexpr Range kSampleRateRange{0, 15};
 
 std::string rangeText(Range range) {
@@ -188,7 +203,29 @@ class Parser {
       case DirectiveKind::OctaveReversed:
         model_.octaveReversed = true;
         break;
+      case DirectiveKind::Tempo:
+        setSongTempo(text);
+        break;
     }
+  }
+
+  // The tempo is checked as the `t` command's is.
+  void setSongTempo(const Token& text) {
+    const CommandInfo& tempo = commandInfo(CommandKind::Tempo);
+    const std::string_view digits = text.text;
+    const bool number = !digits.empty() && digits.size() <= 9 &&
+                        digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!number) {
+      error(text.location, "'#TEMPO' needs a number " + rangeText(tempo.range));
+      return;
+    }
+    const int value = std::stoi(std::string(digits));
+    if (!inRange(value, tempo.range)) {
+      error(text.location,
+            "tempo " + std::to_string(value) + " is out of range " + rangeText(tempo.range));
+      return;
+    }
+    model_.tempo = value;
   }
 
   void setHeaderText(HeaderText& field, const Token& token, const Token& text) {
@@ -310,9 +347,9 @@ class Parser {
       return parseLength(command, Argument::OptionalLength) ? std::optional(command) : std::nullopt;
     }
     const CommandInfo* info = nullptr;
-    if (token.text == "@" && peekSymbol("v")) {
-      ++pos_;
-      info = findCommand("@v");
+    if (token.text == "@" && peek().kind == TokenKind::Symbol &&
+        findCommand("@" + std::string(peek().text)) != nullptr) {
+      info = findCommand("@" + std::string(take().text));
     } else {
       info = findCommand(token.text);
     }
@@ -460,7 +497,11 @@ class Parser {
     const DefinitionInfo& info = *definitionStarting(start.text);
     switch (info.kind) {
       case DefinitionKind::Envelope:
-        return parseEnvelopeDefinition(start, info);
+        return parseEnvelopeDefinition(start, info, kVolumeEnvelope, model_.envelopes);
+      case DefinitionKind::PitchEnvelope:
+        return parseEnvelopeDefinition(start, info, kPitchEnvelope, model_.pitchEnvelopes);
+      case DefinitionKind::DutyEnvelope:
+        return parseEnvelopeDefinition(start, info, kDutyEnvelope, model_.dutyEnvelopes);
       case DefinitionKind::Sample:
         return parseSampleDefinition(start, info);
     }
@@ -490,46 +531,70 @@ class Parser {
     return static_cast<int>(number.value);
   }
 
-  bool parseEnvelopeDefinition(const Token& start, const DefinitionInfo& info) {
+  bool parseEnvelopeDefinition(const Token& start, const DefinitionInfo& info,
+                               const EnvelopeSyntax& syntax,
+                               std::map<int, EnvelopeDefinition>& envelopes) {
     const std::optional<int> number = parseDefinitionHeader(start, info.name);
     if (!number) return false;
-    EnvelopeDefinition envelope{start.location, {}, std::nullopt};
+    const std::string kind(info.name);
+    EnvelopeDefinition envelope{start.location, {}, std::nullopt, std::nullopt};
     bool valid = true;
     while (true) {
       const Token* token = nextInDefinition();
       if (token == nullptr) {
-        error(start.location, "volume envelope " + std::to_string(*number) + " has no closing '}'");
+        error(start.location, kind + " " + std::to_string(*number) + " has no closing '}'");
         return false;
       }
       ++pos_;
       if (token->kind == TokenKind::Symbol && token->text == "}") break;
-      if (token->kind == TokenKind::Number) {
-        if (!inRange(token->value, kEnvelopeLevelRange)) {
-          error(token->location, "envelope level " + std::string(token->text) +
-                                     " is out of range " + rangeText(kEnvelopeLevelRange));
+      const bool sign = syntax.signedValues && token->kind == TokenKind::Symbol &&
+                        (token->text == "-" || token->text == "+") &&
+                        peek().kind == TokenKind::Number;
+      if (token->kind == TokenKind::Number || sign) {
+        const Token& digits = sign ? take() : *token;
+        const std::int64_t value = token->text == "-" ? -digits.value : digits.value;
+        if (!inRange(value, syntax.range)) {
+          error(token->location, std::string(syntax.value) + " " + std::to_string(value) +
+                                     " is out of range " + rangeText(syntax.range));
           valid = false;
         }
-        envelope.levels.push_back(static_cast<int>(token->value));
+        envelope.levels.push_back(static_cast<int>(value));
       } else if (token->kind == TokenKind::Symbol && token->text == "|") {
         if (envelope.loopIndex) {
-          error(token->location, "a volume envelope has one '|' at most");
+          error(token->location, "a " + kind + " has one '|' at most");
+          valid = false;
+        } else if (envelope.releaseIndex) {
+          error(token->location, "the loop '|' comes before the release '>' in a " + kind);
           valid = false;
         }
         envelope.loopIndex = envelope.levels.size();
+      } else if (syntax.release && token->kind == TokenKind::Symbol && token->text == ">") {
+        if (envelope.releaseIndex) {
+          error(token->location, "a " + kind + " has one '>' at most");
+          valid = false;
+        } else if (envelope.levels.empty()) {
+          error(token->location, "no level comes before '>' in a " + kind);
+          valid = false;
+        }
+        envelope.releaseIndex = envelope.levels.size();
       } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
-        error(token->location, "unexpected " + describe(*token) + " in a volume envelope");
+        error(token->location, "unexpected " + describe(*token) + " in a " + kind);
         valid = false;
       }
     }
-    const std::string name = "volume envelope " + std::to_string(*number);
+    const std::string name = kind + " " + std::to_string(*number);
     if (envelope.levels.empty()) {
-      error(start.location, name + " has no levels");
+      error(start.location, name + " has no " + std::string(syntax.values));
       valid = false;
-    } else if (envelope.loopIndex == envelope.levels.size()) {
+    } else if (envelope.loopIndex == envelope.levels.size() ||
+               (envelope.loopIndex && envelope.loopIndex == envelope.releaseIndex)) {
       error(start.location, "nothing follows '|' in " + name);
       valid = false;
+    } else if (envelope.releaseIndex == envelope.levels.size()) {
+      error(start.location, "nothing follows '>' in " + name);
+      valid = false;
     }
-    if (const auto known = model_.envelopes.find(*number); known != model_.envelopes.end()) {
+    if (const auto known = envelopes.find(*number); known != envelopes.end()) {
       error(start.location, name + " is defined twice (first at line " +
                                 std::to_string(known->second.location.line) + ")");
       return true;
@@ -537,7 +602,7 @@ class Parser {
     // An envelope with a mistake still counts as defined, so that its uses
     // do not bring a second, misleading message.
     if (!valid) envelope.levels.assign(1, 0);
-    model_.envelopes.emplace(*number, std::move(envelope));
+    envelopes.emplace(*number, std::move(envelope));
     return true;
   }
 
@@ -681,13 +746,20 @@ class Parser {
   }
 
   void checkEnvelopeReferences() {
+    checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
+    checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
+    checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
+  }
+
+  void checkEnvelopeReferences(CommandKind kind, const std::map<int, EnvelopeDefinition>& defined) {
+    const CommandInfo& info = commandInfo(kind);
     for (Channel channel : kAllChannels) {
-      if (!commandInfo(CommandKind::Envelope).meaningful[static_cast<std::size_t>(channel)])
-        continue;
+      if (!info.meaningful[static_cast<std::size_t>(channel)]) continue;
       for (const Command& command : model_.score(channel).commands) {
-        if (command.kind == CommandKind::Envelope && !model_.envelopes.contains(command.value)) {
+        if (command.kind == kind && command.value != kNoPitchEnvelope &&
+            !defined.contains(command.value)) {
           error(command.location,
-                "volume envelope " + std::to_string(command.value) + " is not defined");
+                std::string(info.name) + " " + std::to_string(command.value) + " is not defined");
         }
       }
     }

@@ -22,11 +22,16 @@ struct PlayState {
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   std::optional<int> envelope;
+  std::optional<int> pitchEnvelope;
+  std::optional<int> dutyEnvelope;
+  int detune = 0;
+  int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
   int gate = commandInfo(CommandKind::Gate).defaultValue;
   int transpose = 0;
   bool slurPending = false;
-  bool canTie = false;  // the last event may still be lengthened
+  Location slurLocation;  // of the pending slur's '&'
+  bool canTie = false;    // the last event may still be lengthened
 };
 
 struct RepeatPass {
@@ -40,6 +45,7 @@ class ChannelTimer {
   ChannelTimer(const SongModel& model, Channel channel, Diagnostics& diagnostics)
       : model_(model), channel_(channel), diagnostics_(diagnostics) {
     state_.tone = channel == Channel::D ? 0 : commandInfo(CommandKind::Tone).defaultValue;
+    if (model.tempo) state_.tempo = *model.tempo;
   }
 
   TimedChannel run() {
@@ -80,6 +86,12 @@ class ChannelTimer {
           break;
       }
       ++pc;
+    }
+    if (state_.slurPending) {
+      diagnostics_.warning(state_.slurLocation,
+                           "a slur at the channel's end has no note to reach; the note before it "
+                           "keeps its gate");
+      result_.events.back().slursIntoNext = false;
     }
     result_.end = now_;
     return std::move(result_);
@@ -160,6 +172,22 @@ class ChannelTimer {
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
         break;
+      case CommandKind::DutyEnvelope:
+        if (!meaningful(command.kind)) break;
+        state_.dutyEnvelope =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
+      case CommandKind::EarlyRelease:
+        state_.earlyRelease = command.value;
+        break;
+      case CommandKind::Detune:
+        if (meaningful(command.kind)) state_.detune = command.value;
+        break;
+      case CommandKind::PitchEnvelope:
+        if (!meaningful(command.kind)) break;
+        state_.pitchEnvelope =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::Gate:
         state_.gate = command.value;
         break;
@@ -171,7 +199,13 @@ class ChannelTimer {
         result_.loopStart = now_;
         result_.loopLocation = command.location;
         // Nothing before the loop point reaches over it: every later pass
-        // starts afresh there.
+        // starts afresh there, so the note before it keeps its gate.
+        if (state_.slurPending) {
+          diagnostics_.warning(state_.slurLocation,
+                               "a slur does not reach over the loop point 'L'; the note after "
+                               "it starts anew");
+          result_.events.back().slursIntoNext = false;
+        }
         state_.canTie = false;
         state_.slurPending = false;
         break;
@@ -229,7 +263,9 @@ class ChannelTimer {
     if (state_.slurPending) {
       state_.slurPending = false;
       TimedEvent& previous = result_.events.back();
-      if (previous.noteNumber == number) {
+      // A change of volume, envelope or tone between the two needs an event
+      // of its own to reach the driver; without one the slur is a tie.
+      if (previous.noteNumber == number && !soundChangedSince(previous)) {
         previous.slursIntoNext = false;
         advance(length);
         return;
@@ -241,8 +277,17 @@ class ChannelTimer {
     append(TimedEvent::Kind::Note, command, length, number);
   }
 
+  bool soundChangedSince(const TimedEvent& previous) const {
+    return previous.volume != state_.volume || previous.envelope != state_.envelope ||
+           previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
+           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope;
+  }
+
   void playRest(const Command& command) {
     if (state_.slurPending) {
+      diagnostics_.warning(state_.slurLocation,
+                           "a slur before a rest has no note to reach; the note before it keeps "
+                           "its gate");
       state_.slurPending = false;
       result_.events.back().slursIntoNext = false;
     }
@@ -264,6 +309,7 @@ class ChannelTimer {
     }
     result_.events.back().slursIntoNext = true;
     state_.slurPending = true;
+    state_.slurLocation = command.location;
   }
 
   void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
@@ -277,6 +323,10 @@ class ChannelTimer {
     event.gate = state_.gate;
     event.volume = state_.volume;
     event.envelope = state_.envelope;
+    event.pitchEnvelope = state_.pitchEnvelope;
+    event.dutyEnvelope = state_.dutyEnvelope;
+    event.detune = static_cast<std::int8_t>(state_.detune);
+    event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);
@@ -319,11 +369,67 @@ Rational noteValueFrames(int tempo, int noteValue, int dots) {
   return dots == 0 ? plain : plain * (Rational(2) - lastDot);
 }
 
+namespace {
+
+// "45", "45.5", "13.53": frames to two decimals at most, for messages.
+std::string framesText(const Rational& frames) {
+  const std::int64_t hundredths = (frames * Rational(100)).roundNearest();
+  std::string text = std::to_string(hundredths / 100);
+  if (const std::int64_t rest = hundredths % 100; rest != 0) {
+    text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest);
+    if (text.back() == '0') text.pop_back();
+  }
+  return text;
+}
+
+std::string channelName(Channel channel) { return std::string(1, channelLetter(channel)); }
+
+// In a song that loops, channels whose passes differ in length drift apart
+// pass by pass, and a channel that does not loop falls silent for good:
+// either is allowed, but seldom meant.
+void warnOfUnequalLengths(const TimedSong& song, Diagnostics& diagnostics) {
+  const auto loops = [&](Channel channel) {
+    const TimedChannel& timed = song[static_cast<std::size_t>(channel)];
+    return timed.loopEvent && *timed.loopEvent < timed.events.size();
+  };
+  std::optional<Channel> firstLoop;
+  for (Channel channel : kAllChannels) {
+    if (loops(channel)) {
+      firstLoop = channel;
+      break;
+    }
+  }
+  if (!firstLoop) return;
+  const TimedChannel& first = song[static_cast<std::size_t>(*firstLoop)];
+  const Rational firstPass = first.end - first.loopStart;
+  for (Channel channel : kAllChannels) {
+    const TimedChannel& timed = song[static_cast<std::size_t>(channel)];
+    if (timed.events.empty() || channel == *firstLoop) continue;
+    if (!loops(channel)) {
+      diagnostics.warning(timed.events.back().location,
+                          "channel " + channelName(channel) + " does not loop: it falls silent " +
+                              "after " + framesText(timed.end) + " frames while channel " +
+                              channelName(*firstLoop) + " loops");
+      continue;
+    }
+    const Rational pass = timed.end - timed.loopStart;
+    if (pass != firstPass) {
+      diagnostics.warning(timed.loopLocation, "channel " + channelName(channel) + "'s loop lasts " +
+                                                  framesText(pass) + " frames a pass, channel " +
+                                                  channelName(*firstLoop) + "'s " +
+                                                  framesText(firstPass) + ": they drift apart");
+    }
+  }
+}
+
+}  // namespace
+
 TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {
   TimedSong song;
   for (Channel channel : kAllChannels) {
     song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
   }
+  warnOfUnequalLengths(song, diagnostics);
   return song;
 }
 

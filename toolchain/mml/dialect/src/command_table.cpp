@@ -6,8 +6,11 @@ namespace {
 constexpr std::array<bool, kChannelCount> kEveryChannel = {true, true, true, true, true};
 constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
+constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
+constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
+constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 18> kCommands = {{
+constexpr std::array<CommandInfo, 22> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -160,6 +163,44 @@ constexpr std::array<CommandInfo, 18> kCommands = {{
      {},
      0,
      kEveryChannel,
+     std::nullopt,
+     {}},
+    // Without a number: no pitch envelope.
+    {"@p",
+     CommandKind::PitchEnvelope,
+     "pitch envelope",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kPitchedChannels,
+     std::nullopt,
+     {}},
+    {"@d",
+     CommandKind::Detune,
+     "detune",
+     Argument::SignedNumber,
+     {-127, 127},
+     0,
+     kTimerChannels,
+     std::nullopt,
+     {}},
+    {"@q",
+     CommandKind::EarlyRelease,
+     "early release",
+     Argument::Number,
+     {0, 255},
+     0,
+     kSoundingChannels,
+     std::nullopt,
+     {}},
+    // Without a number: no duty envelope.
+    {"@t",
+     CommandKind::DutyEnvelope,
+     "duty envelope",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kPulseChannels,
      std::nullopt,
      {}},
 }};

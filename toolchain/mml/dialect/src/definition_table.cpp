@@ -5,9 +5,11 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 2> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 4> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
+    {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
+    {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
 }};
 
 }  // namespace

@@ -5,11 +5,12 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DirectiveInfo, 4> kDirectives = {{
+constexpr std::array<DirectiveInfo, 5> kDirectives = {{
     {"TITLE", DirectiveKind::Title, true},
     {"COMPOSER", DirectiveKind::Composer, true},
     {"COPYRIGHT", DirectiveKind::Copyright, true},
     {"OCTAVE-REV", DirectiveKind::OctaveReversed, false},
+    {"TEMPO", DirectiveKind::Tempo, true},  // its text: the tempo every channel starts at
 }};
 
 }  // namespace

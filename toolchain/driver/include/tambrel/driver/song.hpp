@@ -24,6 +24,16 @@ struct Envelope {
   std::vector<std::uint8_t> levels;  // one volume, 0 to 15, a frame from the note's start
   std::optional<std::size_t>
       loopIndex;  // where it goes on from after its end; none: the last level holds
+  // The levels from here on are its release part, played from a gated note's
+  // gate to its end instead of silence, the last level held.
+  std::optional<std::size_t> releaseIndex;
+};
+
+struct PitchEnvelope {
+  // Timer steps up from the note's pitch, -127 to 127, one a frame from the
+  // note's start; on noise, noise notes up.
+  std::vector<std::int8_t> offsets;
+  std::optional<std::size_t> loopIndex;  // as a volume envelope's
 };
 
 struct Sample {
@@ -41,6 +51,8 @@ struct Event {
   std::uint8_t tone = 0;  // pulse: duty 0 to 3; noise: mode 0 or 1
   std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
+  std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
+  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -49,6 +61,10 @@ struct Loop {
   FrameTime start;             // exact time at which the first pass starts
   FrameTime
       passLength;  // exact length of one pass; later passes start at round(start + k * passLength)
+  // The exact time of each event from firstEvent on, from the loop's start:
+  // in pass k it starts at round(start + k * passLength + offset). When
+  // empty, each event is as far from its pass's start as in the first pass.
+  std::vector<FrameTime> eventOffsets;
 };
 
 struct Track {
@@ -59,8 +75,10 @@ struct Track {
 struct Song {
   std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
   std::array<Track, kVoiceCount> tracks;
-  std::map<int, Envelope> envelopes;  // by envelope number, 0 to 63
-  std::map<int, Sample> samples;      // by sample number, 0 to 63
+  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
+  std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
+  std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
+  std::map<int, Sample> samples;                // by sample number, 0 to 63
 };
 
 }  // namespace tambrel::driver

@@ -38,10 +38,9 @@ struct EventMap {
   // Channel by channel, each in time order, repeats unrolled: an event of a
   // repeat carries the place of the command that made it. A looping channel's
   // events are its first pass, up to its end; pass k starts on
-  // passStartFrame(loop, k) and plays the events from the loop's start again
-  // at their first-pass offsets; a pass a frame longer or shorter than the
-  // first is so through its last event (when passes are shorter, through the
-  // last one that lasts more than a frame), as the driver plays it.
+  // passStartFrame(loop, k) and plays the events from the loop's start again,
+  // each on the frame nearest its exact time, within a frame of its
+  // first-pass offset from the pass's start, as the driver plays it.
   std::vector<MappedEvent> events;
   std::array<std::optional<ChannelLoop>, kChannelCount> loops;  // none: the channel does not loop
 };

@@ -45,6 +45,7 @@ struct EnvelopeDefinition {
   Location location;
   std::vector<int> levels;
   std::optional<std::size_t> loopIndex;
+  std::optional<std::size_t> releaseIndex;  // the levels after '>', played after the gate
 };
 
 struct SampleDefinition {
@@ -62,8 +63,11 @@ struct HeaderText {
 struct SongModel {
   HeaderText title, composer, copyright;
   bool octaveReversed = false;
+  std::optional<int> tempo;  // `#TEMPO`: where every channel's tempo starts
   std::array<ChannelScore, kChannelCount> channels;
   std::map<int, EnvelopeDefinition> envelopes;
+  std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3
+  std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
   std::map<int, SampleDefinition> samples;
 
   ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }

@@ -21,9 +21,13 @@ struct TimedEvent {
   std::int8_t gate = 8;  // eighths of the length that sound
   std::int8_t volume = 15;
   std::int8_t tone = 0;
-  std::int16_t tempo = 120;     // at the event's start, for messages
-  std::int32_t noteNumber = 0;  // 12 x octave + semitone + transpose
+  std::int8_t detune = 0;         // timer steps up
+  std::uint8_t earlyRelease = 0;  // frames before the end that the sound stops
+  std::int16_t tempo = 120;       // at the event's start, for messages
+  std::int32_t noteNumber = 0;    // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
+  std::optional<std::uint8_t> pitchEnvelope;
+  std::optional<std::uint8_t> dutyEnvelope;
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -29,6 +29,10 @@ enum class CommandKind : std::uint8_t {
   RepeatBreak,
   RepeatClose,
   LoopPoint,
+  PitchEnvelope,
+  Detune,
+  EarlyRelease,
+  DutyEnvelope,
 };
 
 enum class Argument {
@@ -85,6 +89,8 @@ struct Accidental {
 std::span<const Accidental> accidentals();
 
 inline constexpr Range kNoteValueRange{1, 192};
+// What `@p` (and `@t`) without a number stands for: the envelope ends.
+inline constexpr int kNoPitchEnvelope = -1;
 inline constexpr Range kFrameLengthRange{1, 65535};
 
 }  // namespace tambrel::mml

@@ -6,7 +6,7 @@
 
 namespace tambrel::mml {
 
-enum class DirectiveKind : std::uint8_t { Title, Composer, Copyright, OctaveReversed };
+enum class DirectiveKind : std::uint8_t { Title, Composer, Copyright, OctaveReversed, Tempo };
 
 // One directive: '#' and its word at the start of a line.
 struct DirectiveInfo {
