@@ -37,11 +37,14 @@ class TrackBuilder {
     driver::Track track;
     const std::vector<TimedEvent>& events = timed_.events;
     if (events.empty()) return track;
-    std::optional<std::size_t> loopEvent = timed_.loopEvent;
-    if (loopEvent && *loopEvent >= events.size()) {
+    // The event every later pass starts from; events.size() when the
+    // channel does not loop (a plain index: GCC 12 at -O3 takes an
+    // optional's value here for one that may be unset).
+    std::size_t loopEvent = timed_.loopEvent.value_or(events.size());
+    if (timed_.loopEvent && loopEvent >= events.size()) {
       diagnostics_.warning(timed_.loopLocation,
                            "no note or rest follows the loop point 'L'; the channel ends there");
-      loopEvent.reset();
+      loopEvent = events.size();
     }
     track.events.reserve(events.size());
     std::int64_t placedStart = place(0);
@@ -50,7 +53,7 @@ class TrackBuilder {
       const std::int64_t frames = placedEnd - placedStart;
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
-      if (frames <= 0 || (loopEvent && i >= *loopEvent && shorterThanAFrameInSomePass(i))) {
+      if (frames <= 0 || (i >= loopEvent && shorterThanAFrameInSomePass(i))) {
         diagnostics_.error(event.location,
                            std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
                                " is shorter than one frame at tempo " +
@@ -66,12 +69,10 @@ class TrackBuilder {
         track.events.push_back(*converted);
       }
     }
-    if (loopEvent) {
-      track.loop = driver::Loop{*loopEvent,
-                                toFrameTime(timed_.loopStart),
-                                toFrameTime(timed_.end - timed_.loopStart),
-                                {}};
-      for (std::size_t i = *loopEvent; i < events.size(); ++i) {
+    if (loopEvent < events.size()) {
+      track.loop = driver::Loop{
+          loopEvent, toFrameTime(timed_.loopStart), toFrameTime(timed_.end - timed_.loopStart), {}};
+      for (std::size_t i = loopEvent; i < events.size(); ++i) {
         track.loop->eventOffsets.push_back(toFrameTime(events[i].start - timed_.loopStart));
       }
     }

@@ -376,7 +376,10 @@ std::string framesText(const Rational& frames) {
   const std::int64_t hundredths = (frames * Rational(100)).roundNearest();
   std::string text = std::to_string(hundredths / 100);
   if (const std::int64_t rest = hundredths % 100; rest != 0) {
-    text += "." + std::string(rest < 10 ? "0" : "") + std::to_string(rest);
+    // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + std::string.
+    text += '.';
+    if (rest < 10) text += '0';
+    text += std::to_string(rest);
     if (text.back() == '0') text.pop_back();
   }
   return text;
