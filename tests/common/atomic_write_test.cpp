@@ -3,38 +3,31 @@
 // that permission bits count, and reports what the write left behind.
 #include "tambrel/common/atomic_write.hpp"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tambrel/testing/temporary_folder.hpp"
+#include "tambrel/testing/unprivileged_child.hpp"
 
 namespace tambrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-// The child's exit status when it could not become the unprivileged user.
-constexpr int kNoUnprivilegedUser = 3;
 constexpr mode_t kChildUmask = 027;
 
 const std::string kOld = "old\n";
@@ -92,45 +85,11 @@ std::string stateOf(const fs::path& file) {
 // or nothing when it could not become an ordinary user.
 std::optional<std::string> reportFromChild(const fs::path& folder, rlim_t fileSizeLimit,
                                            const std::function<std::string()>& body) {
-  if (::geteuid() == 0 && ::chown(folder.c_str(), kNobody, kNobody) != 0) return std::nullopt;
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe for the child's report";
-  const pid_t child = ::fork();
-  if (child < 0) return "no child process";
-  if (child == 0) {
-    ::close(report[0]);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      ::_exit(kNoUnprivilegedUser);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{fileSizeLimit, fileSizeLimit};
-    ::umask(kChildUmask);
-    std::string line;
-    try {
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("no file size limit");
-      line = body();
-    } catch (const std::exception& error) {
-      line = std::string("the scenario threw: ") + error.what();
-    }
-    const bool written =
-        ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::_exit(written ? 0 : 4);
+  if (::geteuid() == 0 &&
+      ::chown(folder.c_str(), testing::kUnprivilegedUser, testing::kUnprivilegedUser) != 0) {
+    return std::nullopt;
   }
-  ::close(report[1]);
-  std::string line;
-  char buffer[4096];
-  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-    line.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoUnprivilegedUser) return std::nullopt;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return "the child failed with status " + std::to_string(status);
-  }
-  return line;
+  return testing::reportFromUnprivilegedChild({fileSizeLimit, kChildUmask}, body);
 }
 
 struct WriteCase {

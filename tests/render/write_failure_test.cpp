@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -9,42 +8,24 @@
 
 #include "render_fixture.hpp"
 #include "tambrel/testing/temporary_folder.hpp"
+#include "tambrel/testing/unprivileged_child.hpp"
 
 namespace tambrel::render::testing {
 namespace {
 
 using ::tambrel::testing::TemporaryFolder;
 
-// The unprivileged user that the writing child becomes when the test runs as
-// root, so that a folder's permission bits count.
-constexpr uid_t kNobody = 65534;
-
-// The reason the child's render gave, or "written"; runs in a fork so that
-// the test process keeps its user.
+// The reason the child's render gave, or "written"; runs as an unprivileged
+// user in a fork, so that a folder's permission bits count and the test
+// process keeps its user.
 std::string failureInChild(const std::function<RenderResult<WrittenWavs>()>& render) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
-    const RenderResult<WrittenWavs> written = render();
-    const std::string line = written ? "written" : written.error().reason;
-    const bool sent =
-        ::write(report[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::_exit(sent ? 0 : 3);
-  }
-  ::close(report[1]);
-  std::string line;
-  char buffer[1024];
-  for (ssize_t count; (count = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-    line.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
-  return line;
+  return ::tambrel::testing::reportFromUnprivilegedChild(
+             {},
+             [&] {
+               const RenderResult<WrittenWavs> written = render();
+               return written ? std::string("written") : written.error().reason;
+             })
+      .value_or("the child could not become an unprivileged user");
 }
 
 TEST(RenderWriteFailureTest, FolderThatMayNotBeWrittenGetsNothingAndKeepsTheOlderWav) {
