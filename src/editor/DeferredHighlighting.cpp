@@ -1,7 +1,9 @@
 #include "editor/DeferredHighlighting.hpp"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -82,12 +84,29 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
 
 void DeferredHighlighting::formatSlice() {
   QTextDocument* document = view_->document();
+  const int firstShown = view_->cursorForPosition(QPoint(0, 0)).blockNumber();
+  const int lastShown =
+      view_->cursorForPosition(QPoint(0, std::max(0, view_->viewport()->height() - 1)))
+          .blockNumber();
   QElapsedTimer clock;
   clock.start();
   while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
-    const int from = document->findBlock(next_.position()).position();
+    const QTextBlock fromBlock = document->findBlock(next_.position());
+    const int from = fromBlock.position();
     const int to = std::min(endOfLineAfter(document, from, kSliceLines), end_.position());
-    reformat(from, 0, to - from);
+    // Lines off screen change no pixel, yet the layout asks to repaint the
+    // whole view and its gutter for each of them; lines on screen repaint.
+    const QTextBlock toBlock = document->findBlock(to);
+    const bool shown = fromBlock.blockNumber() <= lastShown && toBlock.blockNumber() >= firstShown;
+    const int stateBefore = toBlock.userState();
+    {
+      const QSignalBlocker quiet(shown ? nullptr : document->documentLayout());
+      reformat(from, 0, to - from);
+    }
+    // A changed state at the end carries the formatting on past it, perhaps
+    // onto the screen, unseen.
+    if (!shown && toBlock.blockNumber() < firstShown && toBlock.userState() != stateBefore)
+      view_->viewport()->update();
     next_.setPosition(std::max(to, from + 1));
   }
   if (next_.position() >= end_.position()) slices_.stop();

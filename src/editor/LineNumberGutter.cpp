@@ -1,5 +1,6 @@
 #include "editor/LineNumberGutter.hpp"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <map>
@@ -81,19 +83,33 @@ void LineNumberGutter::paintEvent(QPaintEvent* event) {
   const QColor bright = palette().color(QPalette::Text);
   std::map<int, ProblemKind> marked;
   for (const MarkedLine& line : markedLines(editor_)) marked.emplace(line.line, line.kind);
-  for (QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
-       block = block.next()) {
-    const QRect line = editor_->cursorRect(QTextCursor(block));
-    const int top = line.top() + offset;
+  // One cursor rectangle places the first shown line; the lines below follow
+  // from the layout's block heights, which asking each line's cursor
+  // rectangle would shape again on every paint.
+  const QAbstractTextDocumentLayout* layout = editor_->document()->documentLayout();
+  QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block();
+  qreal blockTop = editor_->cursorRect(QTextCursor(block)).top() + offset;
+  if (block.isValid() && block.layout()->lineCount() > 0) blockTop -= block.layout()->lineAt(0).y();
+  for (; block.isValid(); block = block.next()) {
+    const qreal blockHeight = layout->blockBoundingRect(block).height();
+    const qreal nextTop = blockTop + blockHeight;
+    if (!block.isVisible() || block.layout()->lineCount() == 0) {
+      blockTop = nextTop;
+      continue;
+    }
+    const QTextLine first = block.layout()->lineAt(0);
+    const int top = qRound(blockTop + first.y());
+    const int height = qRound(first.height());
     if (top > event->rect().bottom()) break;
-    if (!block.isVisible() || top + line.height() < event->rect().top()) continue;
+    blockTop = nextTop;
+    if (top + height < event->rect().top()) continue;
     if (const auto mark = marked.find(block.blockNumber() + 1); mark != marked.end()) {
       // A bar at the edge, in the colour of the line's worst problem.
-      painter.fillRect(QRect(0, top, padding / 2, line.height()), problemColor(mark->second));
+      painter.fillRect(QRect(0, top, padding / 2, height), problemColor(mark->second));
     }
     painter.setPen(block.blockNumber() == current ? bright : dim);
-    painter.drawText(QRect(0, top, width() - padding, line.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
+    painter.drawText(QRect(0, top, width() - padding, height), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::number(block.blockNumber() + 1));
   }
 }
 

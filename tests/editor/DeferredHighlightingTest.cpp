@@ -68,6 +68,38 @@ class DeferredHighlightingTest : public QObject {
     QVERIFY(foregroundOf(document->findBlockByNumber(2011)) != comment);
   }
 
+  void linesHighlightedOffScreenRepaintNothing() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    // A scroll bar appearing with the song would repaint the view.
+    editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+    int repaints = 0;
+    connect(&editor, &QPlainTextEdit::updateRequest, this, [&repaints] { ++repaints; });
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QCOMPARE(repaints, 0);
+  }
+
+  void linesHighlightedOnScreenAreRepainted() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    editor.verticalScrollBar()->setValue(2500);
+    QTextDocument* document = editor.document();
+    QVERIFY(!formatted(document->findBlockByNumber(2500)));
+    int repaints = 0;
+    connect(&editor, &QPlainTextEdit::updateRequest, this, [&repaints] { ++repaints; });
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QVERIFY(repaints > 0);
+  }
+
   void anEditInALargeSongIsHighlightedAtOnce() {
     QPlainTextEdit editor;
     editor.show();
