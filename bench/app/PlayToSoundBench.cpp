@@ -13,6 +13,7 @@
 
 #include "LoadedProgram.hpp"
 #include "ScriptFile.hpp"
+#include "SoundTiming.hpp"
 #include "platform/Paths.hpp"
 #include "tambrel/testing/pulse_audio_server.hpp"
 #include "tambrel/testing/sink_recorder.hpp"
@@ -21,30 +22,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using tambrel::bench::Clock;
+using tambrel::bench::firstSound;
+using tambrel::bench::median;
+using tambrel::bench::milliseconds;
+using tambrel::bench::serveEvents;
 using tambrel::testing::Recording;
-
-double milliseconds(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void serveEvents(std::chrono::milliseconds duration) {
-  QEventLoop loop;
-  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-std::size_t firstSound(const Recording& recording, std::size_t from) {
-  for (std::size_t i = from; i < recording.samples.size(); ++i) {
-    if (std::abs(recording.samples[i]) > 0.004f) return i;
-  }
-  return recording.samples.size();
-}
 
 // A song of about `bytes` bytes that compiles: four channels taking turns
 // at lines of eighth notes, a few minutes long, as a real song's text is.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundTiming.hpp"
 #include "playback/NsfEmulator.hpp"
 #include "playback/Player.hpp"
 #include "tambrel/mml/compiler.hpp"
@@ -24,7 +25,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using tambrel::bench::Clock;
+using tambrel::bench::firstSound;
+using tambrel::bench::median;
+using tambrel::bench::milliseconds;
+using tambrel::bench::serveEvents;
 using tambrel::playback::Player;
 using tambrel::testing::PulseAudioServer;
 using tambrel::testing::Recording;
@@ -36,35 +41,11 @@ std::vector<std::uint8_t> nsfOf(const std::string& mml) {
   return result.nsf;
 }
 
-double milliseconds(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// Runs the event loop, so that the player's signals and timers are served.
-void serveEvents(std::chrono::milliseconds duration) {
-  QEventLoop loop;
-  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The index of the first sample after `from` that is not silence.
-std::size_t firstSound(const Recording& recording, std::size_t from) {
-  for (std::size_t i = from; i < recording.samples.size(); ++i) {
-    if (std::abs(recording.samples[i]) > 0.004f) return i;
-  }
-  return recording.samples.size();
 }
 
 double playToFirstSoundMs(Player& player, SinkRecorder& recorder,

@@ -111,10 +111,7 @@ class ExportWavTest : public QObject {
   QPlainTextEdit* editor() const { return ctrl_->editText.widget(); }
   QString editorText() const { return ctrl_->editText.textStorage().string(); }
 
-  void choose(const char* command) {
-    auto* window = qobject_cast<QMainWindow*>(ctrl_->mainWin.widget());
-    window->menuBar()->findChild<QAction*>(QString::fromLatin1(command))->trigger();
-  }
+  void choose(const char* command) { testing::chooseMenuCommand(*ctrl_, command); }
 
   // Opens the song with the Open button and puts the cursor at the end of
   // its first line with a click there.

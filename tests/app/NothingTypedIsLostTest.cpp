@@ -48,10 +48,7 @@ class NothingTypedIsLostTest : public QObject {
 
   // A menu command chosen with the mouse: Quit and Save As have no key on
   // every desktop (none on the offscreen platform).
-  void choose(const char* command) {
-    auto* window = qobject_cast<QMainWindow*>(ctrl_->mainWin.widget());
-    window->menuBar()->findChild<QAction*>(QString::fromLatin1(command))->trigger();
-  }
+  void choose(const char* command) { testing::chooseMenuCommand(*ctrl_, command); }
 
   // Opens song.mml with the Open button, as a person does, and puts the
   // cursor at the end of its first line with a click there.

@@ -57,10 +57,7 @@ class RecoveryTest : public QObject {
   QString editorText() const { return ctrl_->editText.textStorage().string(); }
   document::RecoveryFile copy() const { return document::RecoveryFile(song_); }
 
-  void choose(const char* command) {
-    auto* window = qobject_cast<QMainWindow*>(ctrl_->mainWin.widget());
-    window->menuBar()->findChild<QAction*>(QString::fromLatin1(command))->trigger();
-  }
+  void choose(const char* command) { testing::chooseMenuCommand(*ctrl_, command); }
 
   // A run of the program, which opens the stored song, song_, at its start;
   // the cursor at the song's end.
