@@ -8,11 +8,19 @@
 namespace tambrel {
 namespace {
 
+// A problem in an included file is marked at the song's own line that
+// brings it in: its #INCLUDE, or the phrase's use.
+mml::Location placeInSong(const mml::Diagnostic& diagnostic) {
+  if (diagnostic.context.empty()) return diagnostic.location;
+  return diagnostic.context.back().location;
+}
+
 std::vector<editor::Problem> problemsOf(const livecheck::CheckedSong& checked) {
   std::vector<editor::Problem> problems;
   for (const mml::Diagnostic& diagnostic : checked.diagnostics) {
     const bool error = diagnostic.severity == mml::Severity::Error;
-    problems.push_back({diagnostic.location.line, diagnostic.location.column,
+    const mml::Location place = placeInSong(diagnostic);
+    problems.push_back({place.line, place.column,
                         error ? editor::ProblemKind::Error : editor::ProblemKind::Warning,
                         QString::fromLatin1(error ? "error: " : "warning: ") +
                             QString::fromStdString(diagnostic.message)});

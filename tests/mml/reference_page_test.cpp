@@ -23,9 +23,13 @@ TEST(ReferencePageTest, DescribesEveryCommandOfTheTable) {
 }
 
 // The page's examples of songs, the ones that show no error and need no
-// sample file, compile cleanly.
+// sample file, compile cleanly, in a folder that holds each example whose
+// first line names it as a file ("; drums.mml"), for the ones that include it.
 TEST(ReferencePageTest, ExampleSnippetsCompileCleanly) {
   const std::string& page = referencePage();
+  const TemporaryFolder folder;
+  CompileOptions options;
+  options.sourceDirectory = folder.path();
   std::size_t checked = 0;
   for (std::size_t open = page.find("```\n"); open != std::string::npos;) {
     const std::size_t start = open + 4;
@@ -37,7 +41,11 @@ TEST(ReferencePageTest, ExampleSnippetsCompileCleanly) {
         snippet.find("mmlc") == std::string::npos && snippet.find("error:") == std::string::npos &&
         snippet.find(".nsf:") == std::string::npos && snippet.find("@DPCM") == std::string::npos;
     if (!song) continue;
-    const CompileResult result = compileText(snippet);
+    if (const std::string first = snippet.substr(0, snippet.find('\n'));
+        first.starts_with("; ") && first.ends_with(".mml")) {
+      writeFile(folder / first.substr(2), snippet);
+    }
+    const CompileResult result = compileText(snippet, "song.mml", options);
     EXPECT_TRUE(result.diagnostics.empty()) << snippet << result.formattedDiagnostics();
     ++checked;
   }

@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "       mmlc [-I DIR]... [-o FILE] --wav FILE [--rate HZ] [--bits N] [--loops N] [--stems]\n"
     "            [--] SONG.mml\n"
     "Compiles an MML song into an NSF file, NAME.nsf beside the song unless -o names another.\n"
-    "  -I DIR     look for sample files in DIR too, after the song's own folder\n"
+    "  -I DIR     look for included and sample files in DIR too, after the song's own folder\n"
     "  -o FILE    write the NSF file to FILE\n"
     "  --check    only report the song's problems; write no file\n"
     "  --map      also write the event map, JSON, as NAME.map.json beside the NSF file\n"

@@ -17,12 +17,17 @@ void require(bool holds) {
   if (!holds) std::abort();
 }
 
-// Every message is one line, about this file, at a place that is in it.
+// Every message is one line, about this file, at a place that is in it, or
+// about a file it includes, brought in from a place in this file.
 void requireDiagnostic(const tambrel::mml::Diagnostic& diagnostic,
-                       const tambrel::mml::SourceText& source) {
-  require(diagnostic.file == "fuzz.mml");
+                       const tambrel::mml::SourceMap& sources) {
   require(!diagnostic.message.empty());
   require(diagnostic.message.find('\n') == std::string::npos);
+  const bool ownFile = diagnostic.file == "fuzz.mml";
+  require(ownFile || (!diagnostic.context.empty() && diagnostic.context.back().file == "fuzz.mml"));
+  const std::uint32_t file = sources.fileNamed(diagnostic.file);
+  require(file < sources.fileCount());
+  const tambrel::mml::SourceText& source = sources.file(file);
   const auto& [line, column] = diagnostic.location;
   if (line == 0) return;
   require(line >= 1 &&
@@ -39,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(source, "fuzz.mml", options);
   require(result.diagnostics.size() <= 50);
-  for (const auto& diagnostic : result.diagnostics) requireDiagnostic(diagnostic, result.source);
+  for (const auto& diagnostic : result.diagnostics) requireDiagnostic(diagnostic, result.sources);
   if (result.hasErrors) {
     require(result.nsf.empty());
     return 0;

@@ -36,15 +36,15 @@ Rational songLength(const TimedSong& timed) {
 }  // namespace
 
 std::string CompileResult::formattedDiagnostics() const {
-  return formatDiagnostics(diagnostics, source);
+  return formatDiagnostics(diagnostics, sources);
 }
 
 CompileResult compileSource(std::string_view bytes, const std::string& fileName,
                             const CompileOptions& options) {
   CompileResult result;
   Diagnostics diagnostics(fileName);
-  result.source = decodeSource(bytes, fileName, diagnostics);
-  Lexer lexer(result.source, diagnostics);
+  result.sources.addFile(decodeSource(bytes, fileName, diagnostics));
+  Lexer lexer(result.sources, options.sourceDirectory, {options.includeDirectories}, diagnostics);
   const SongModel model = parse(lexer, diagnostics);
   result.timed = timeSong(model, diagnostics);
   const std::map<int, driver::Sample> samples = loadSamples(model, options, diagnostics);
@@ -61,7 +61,9 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
     }
   }
   result.hasErrors = diagnostics.hasErrors();
-  result.diagnostics = diagnostics.inSourceOrder();
+  for (Diagnostic& diagnostic : diagnostics.inSourceOrder()) {
+    result.diagnostics.push_back(result.sources.resolved(std::move(diagnostic)));
+  }
   return result;
 }
 

@@ -11,12 +11,12 @@ bool Diagnostics::SourceOrder::operator()(const Diagnostic& a, const Diagnostic&
 }
 
 void Diagnostics::error(Location location, std::string message) {
-  add({Severity::Error, file_, location, std::move(message)});
+  add({Severity::Error, file_, location, std::move(message), {}});
   ++errorCount_;
 }
 
 void Diagnostics::warning(Location location, std::string message) {
-  add({Severity::Warning, file_, location, std::move(message)});
+  add({Severity::Warning, file_, location, std::move(message), {}});
 }
 
 void Diagnostics::add(Diagnostic diagnostic) {

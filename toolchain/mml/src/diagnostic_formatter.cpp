@@ -72,21 +72,38 @@ std::string echo(std::string_view line, int column) {
   return text + "\n" + caret + "^\n";
 }
 
+// "song.mml:3:9:", and the text after it.
+std::string placed(const std::string& file, Location location, std::string_view text) {
+  std::string out = file + ":";
+  if (location.line > 0) {
+    out += std::to_string(location.line) + ":" + std::to_string(location.column) + ":";
+  }
+  return out.append(text);
+}
+
+std::string echoed(const SourceMap& sources, const std::string& file, Location location) {
+  if (location.line <= 0) return {};
+  const std::uint32_t index = sources.fileNamed(file);
+  return echo(index < sources.fileCount() ? sources.file(index).line(location.line) : "",
+              location.column);
+}
+
 }  // namespace
 
 std::string formatDiagnostics(const std::vector<Diagnostic>& diagnostics,
-                              const SourceText& source) {
+                              const SourceMap& sources) {
   std::string out;
   for (const Diagnostic& diagnostic : diagnostics) {
-    out += diagnostic.file + ":";
-    if (diagnostic.location.line > 0) {
-      out += std::to_string(diagnostic.location.line) + ":" +
-             std::to_string(diagnostic.location.column) + ":";
-    }
-    out += diagnostic.severity == Severity::Error ? " error: " : " warning: ";
+    out += placed(diagnostic.file, diagnostic.location,
+                  diagnostic.severity == Severity::Error ? " error: " : " warning: ");
     out += visible(diagnostic.message) + "\n";
-    if (diagnostic.location.line > 0) {
-      out += echo(source.line(diagnostic.location.line), diagnostic.location.column);
+    out += echoed(sources, diagnostic.file, diagnostic.location);
+    for (const DiagnosticContext& context : diagnostic.context) {
+      out += placed(context.file, context.location,
+                    context.cause == DiagnosticContext::Cause::Include
+                        ? " note: included from here\n"
+                        : " note: in the phrase used here\n");
+      out += echoed(sources, context.file, context.location);
     }
   }
   return out;

@@ -9,7 +9,7 @@ namespace {
 // The driver's events are the timed ones, each placed on whole frames, one
 // for one once the song has compiled.
 void mapChannel(Channel channel, const TimedChannel& timed, const driver::Track& track,
-                EventMap& map) {
+                const SourceMap& sources, EventMap& map) {
   std::int64_t frame = 0;
   for (std::size_t i = 0; i < track.events.size(); ++i) {
     const TimedEvent& source = timed.events[i];
@@ -18,9 +18,10 @@ void mapChannel(Channel channel, const TimedChannel& timed, const driver::Track&
       map.loops[static_cast<std::size_t>(channel)] =
           ChannelLoop{frame, track.loop->start, track.loop->passLength};
     }
-    map.events.push_back(MappedEvent{channel, source.kind == TimedEvent::Kind::Rest, 0,
-                                     source.location.line, source.location.column,
-                                     source.characters, frame, played.frames});
+    const SourceMap::Place place = sources.place(source.location);
+    map.events.push_back(MappedEvent{channel, source.kind == TimedEvent::Kind::Rest, place.file,
+                                     place.location.line, place.location.column, source.characters,
+                                     frame, played.frames});
     frame += played.frames;
   }
 }
@@ -30,10 +31,12 @@ void mapChannel(Channel channel, const TimedChannel& timed, const driver::Track&
 EventMap eventMap(const CompileResult& result) {
   EventMap map;
   if (result.hasErrors) return map;
-  map.files.push_back(result.source.fileName);
+  for (std::uint32_t file = 0; file < result.sources.fileCount(); ++file) {
+    map.files.push_back(result.sources.file(file).fileName);
+  }
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    mapChannel(channel, result.timed[index], result.song.tracks[index], map);
+    mapChannel(channel, result.timed[index], result.song.tracks[index], result.sources, map);
   }
   return map;
 }

@@ -1,16 +1,23 @@
 #include "tambrel/mml/lexer.hpp"
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "tambrel/mml/channel.hpp"
 #include "tambrel/mml/definition_table.hpp"
+#include "tambrel/mml/directive_table.hpp"
 #include "tambrel/mml/utf8.hpp"
 
 namespace tambrel::mml {
 namespace {
 
 constexpr std::int32_t kNumberCeiling = 1'000'000'000;
+// Deep enough for any library of parts; a bound all the same, as a file may
+// include two others that each include two more, and so on.
+constexpr std::size_t kMaxIncludeDepth = 16;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -26,31 +33,42 @@ std::string_view trimmed(std::string_view text) {
 
 class Lexer::Scanner {
  public:
-  Scanner(const SourceText& source, Diagnostics& diagnostics)
-      : source_(source), diagnostics_(diagnostics) {}
+  Scanner(SourceMap& sources, std::filesystem::path songDirectory, IncludeSearch search,
+          Diagnostics& diagnostics)
+      : sources_(sources), search_(std::move(search)), diagnostics_(diagnostics) {
+    if (sources_.fileCount() > 0) {
+      open_.push_back({0, 0, std::move(songDirectory), {}, {}, false, {}});
+    }
+  }
 
   bool nextLine(std::vector<Token>& tokens) {
-    if (nextLine_ >= source_.lines.size()) {
-      if (inBlockComment_ && !reportedEnd_) {
-        diagnostics_.error(blockCommentStart_, "comment '/*' is not closed");
-      }
-      reportedEnd_ = true;
-      return false;
+    while (!open_.empty() &&
+           open_.back().nextLine >= sources_.file(open_.back().file).lines.size()) {
+      closeFile();
     }
+    if (open_.empty()) return false;
+    OpenFile& file = open_.back();
     tokens_ = &tokens;
-    lineNumber_ = static_cast<int>(nextLine_) + 1;
-    scanLine(source_.lines[nextLine_++]);
+    const std::size_t index = file.nextLine++;
+    lineNumber_ = sources_.addLine({file.file, static_cast<int>(index) + 1, file.from, false});
+    scanLine(sources_.file(file.file).lines[index]);
+    if (pendingInclude_) {
+      open_.push_back(std::move(*pendingInclude_));
+      pendingInclude_.reset();
+    }
     return true;
   }
+
+  SourceMap& sources() { return sources_; }
 
  private:
   void scanLine(std::string_view line) {
     line_ = line;
     pos_ = 0;
     column_ = 1;
-    if (!inBlockComment_) scanLineStart();
+    if (!inBlockComment()) scanLineStart();
     while (pos_ < line_.size()) {
-      if (inBlockComment_) {
+      if (inBlockComment()) {
         skipBlockComment();
         continue;
       }
@@ -108,6 +126,8 @@ class Lexer::Scanner {
     }
     push(TokenKind::DirectiveText, trimmed(rest));
     advanceTo(textEnd);
+    const DirectiveInfo* info = findDirective(line_.substr(1, end - 1));
+    if (info != nullptr && info->kind == DirectiveKind::Include) include(tokens_->back());
   }
 
   void scanNumber() {
@@ -136,10 +156,11 @@ class Lexer::Scanner {
   }
 
   bool startsBlockComment() const { return line_.substr(pos_, 2) == "/*"; }
+  bool inBlockComment() const { return open_.back().inBlockComment; }
 
   void openBlockComment() {
-    inBlockComment_ = true;
-    blockCommentStart_ = here();
+    open_.back().inBlockComment = true;
+    open_.back().blockCommentStart = here();
     advance(2);
   }
 
@@ -150,7 +171,80 @@ class Lexer::Scanner {
       return;
     }
     advanceTo(close + 2);
-    inBlockComment_ = false;
+    open_.back().inBlockComment = false;
+  }
+
+  // A comment does not run on out of the file it opens in.
+  void closeFile() {
+    if (open_.back().inBlockComment) {
+      diagnostics_.error(open_.back().blockCommentStart, "comment '/*' is not closed");
+    }
+    open_.pop_back();
+  }
+
+  // The file an `#INCLUDE` names, read after its line; `text` is the
+  // directive's text, the name in quotes.
+  void include(const Token& text) {
+    const std::string_view quotedName = text.text;
+    if (quotedName.size() < 2 || quotedName.front() != '"' || quotedName.back() != '"') {
+      diagnostics_.error(text.location, "'#INCLUDE' needs a file name in quotes");
+      return;
+    }
+    const std::string name(quotedName.substr(1, quotedName.size() - 2));
+    if (open_.size() > kMaxIncludeDepth) {
+      diagnostics_.error(text.location, "files are included more than " +
+                                            std::to_string(kMaxIncludeDepth) + " deep");
+      return;
+    }
+    std::string error;
+    std::optional<IncludedFile> found =
+        readIncludedFile(name, open_.back().directory, search_, error);
+    if (!found) {
+      diagnostics_.error(text.location, error);
+      return;
+    }
+    for (std::size_t depth = 0; depth < open_.size(); ++depth) {
+      if (!open_[depth].identity.empty() ? open_[depth].identity == found->identity
+                                         : depth == 0 && isSong(found->identity)) {
+        std::string chain;
+        for (std::size_t step = depth; step < open_.size(); ++step) {
+          chain += sources_.file(open_[step].file).fileName + " includes ";
+        }
+        diagnostics_.error(text.location, "files include each other in a cycle: " + chain +
+                                              sources_.file(open_[depth].file).fileName);
+        return;
+      }
+    }
+    const std::uint32_t file = fileIndex(*found, text.location);
+    if (file == sources_.fileCount()) return;
+    pendingInclude_ =
+        OpenFile{file, 0, found->path.parent_path(), found->identity, text.location, false, {}};
+  }
+
+  bool isSong(const std::filesystem::path& identity) {
+    std::error_code error;
+    return std::filesystem::equivalent(identity, songPath(), error);
+  }
+
+  std::filesystem::path songPath() const {
+    return open_.front().directory / std::filesystem::path(sources_.file(0).fileName).filename();
+  }
+
+  // A file included again is read once; its lines are numbered at each include.
+  std::uint32_t fileIndex(IncludedFile& found, Location at) {
+    for (const auto& [identity, index] : readFiles_) {
+      if (identity == found.identity) return index;
+    }
+    Diagnostics decoding(found.path.string());
+    SourceText text = decodeSource(found.bytes, found.path.string(), decoding);
+    if (decoding.hasErrors()) {
+      diagnostics_.error(
+          at, "included file '" + found.path.string() + "' is neither utf-8 nor shift jis text");
+      return sources_.fileCount();
+    }
+    const std::uint32_t index = sources_.addFile(std::move(text));
+    readFiles_.emplace_back(found.identity, index);
+    return index;
   }
 
   void push(TokenKind kind, std::string_view text) { tokens_->push_back({text, 0, here(), kind}); }
@@ -167,24 +261,38 @@ class Lexer::Scanner {
     }
   }
 
-  const SourceText& source_;
+  struct OpenFile {
+    std::uint32_t file = 0;
+    std::size_t nextLine = 0;
+    std::filesystem::path directory;  // where files it includes are looked for first
+    std::filesystem::path identity;   // empty for the song, which is read from its bytes
+    Location from;                    // its #INCLUDE; line 0 for the song
+    bool inBlockComment = false;
+    Location blockCommentStart;
+  };
+
+  SourceMap& sources_;
+  IncludeSearch search_;
   Diagnostics& diagnostics_;
+  std::vector<OpenFile> open_;
+  std::optional<OpenFile> pendingInclude_;
+  std::vector<std::pair<std::filesystem::path, std::uint32_t>> readFiles_;
   std::vector<Token>* tokens_ = nullptr;
-  std::size_t nextLine_ = 0;
-  bool reportedEnd_ = false;
   std::string_view line_;
   std::size_t pos_ = 0;
   int lineNumber_ = 0;
   int column_ = 1;
-  bool inBlockComment_ = false;
-  Location blockCommentStart_;
 };
 
-Lexer::Lexer(const SourceText& source, Diagnostics& diagnostics)
-    : scanner_(std::make_unique<Scanner>(source, diagnostics)) {}
+Lexer::Lexer(SourceMap& sources, std::filesystem::path songDirectory, IncludeSearch search,
+             Diagnostics& diagnostics)
+    : scanner_(std::make_unique<Scanner>(sources, std::move(songDirectory), std::move(search),
+                                         diagnostics)) {}
 
 Lexer::~Lexer() = default;
 
 bool Lexer::nextLine(std::vector<Token>& tokens) { return scanner_->nextLine(tokens); }
+
+SourceMap& Lexer::sources() { return scanner_->sources(); }
 
 }  // namespace tambrel::mml

@@ -206,6 +206,8 @@ class Parser {
       case DirectiveKind::Tempo:
         setSongTempo(text);
         break;
+      case DirectiveKind::Include:  // the lexer reads the file in
+        break;
     }
   }
 
@@ -595,8 +597,9 @@ class Parser {
       valid = false;
     }
     if (const auto known = envelopes.find(*number); known != envelopes.end()) {
-      error(start.location, name + " is defined twice (first at line " +
-                                std::to_string(known->second.location.line) + ")");
+      error(start.location,
+            name + " is defined twice (first at " +
+                lexer_.sources().lineReference(known->second.location, start.location) + ")");
       return true;
     }
     // An envelope with a mistake still counts as defined, so that its uses
@@ -642,9 +645,9 @@ class Parser {
     }
     ++pos_;
     if (const auto known = model_.samples.find(*number); known != model_.samples.end()) {
-      error(start.location, "sample " + std::to_string(*number) +
-                                " is defined twice (first at line " +
-                                std::to_string(known->second.location.line) + ")");
+      error(start.location,
+            "sample " + std::to_string(*number) + " is defined twice (first at " +
+                lexer_.sources().lineReference(known->second.location, start.location) + ")");
       return true;
     }
     model_.samples.emplace(*number, std::move(sample));
@@ -695,9 +698,10 @@ class Parser {
             error(command.location, "the loop point 'L' cannot stand inside a repeat");
             keep[i] = false;
           } else if (loopPoint) {
-            error(command.location,
-                  "a second loop point 'L' on one channel (the first is at line " +
-                      std::to_string(commands[*loopPoint].location.line) + ")");
+            error(command.location, "a second loop point 'L' on one channel (the first is at " +
+                                        lexer_.sources().lineReference(
+                                            commands[*loopPoint].location, command.location) +
+                                        ")");
             keep[i] = false;
           } else {
             loopPoint = i;

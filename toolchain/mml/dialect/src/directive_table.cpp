@@ -5,12 +5,13 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DirectiveInfo, 5> kDirectives = {{
+constexpr std::array<DirectiveInfo, 6> kDirectives = {{
     {"TITLE", DirectiveKind::Title, true},
     {"COMPOSER", DirectiveKind::Composer, true},
     {"COPYRIGHT", DirectiveKind::Copyright, true},
     {"OCTAVE-REV", DirectiveKind::OctaveReversed, false},
-    {"TEMPO", DirectiveKind::Tempo, true},  // its text: the tempo every channel starts at
+    {"TEMPO", DirectiveKind::Tempo, true},      // its text: the tempo every channel starts at
+    {"INCLUDE", DirectiveKind::Include, true},  // its text: a file name in quotes
 }};
 
 }  // namespace

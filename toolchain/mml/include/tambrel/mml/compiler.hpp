@@ -10,19 +10,19 @@
 #include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/mml/rational.hpp"
 #include "tambrel/mml/sound_converter.hpp"
-#include "tambrel/mml/source_text.hpp"
+#include "tambrel/mml/source_map.hpp"
 #include "tambrel/mml/timed_song.hpp"
 
 namespace tambrel::mml {
 
 struct CompileOptions {
-  std::filesystem::path sourceDirectory;                  // samples are looked for here first
+  std::filesystem::path sourceDirectory;  // included files and samples are looked for here first
   std::vector<std::filesystem::path> includeDirectories;  // then in each of these, in order
   SoundConverter soundConverter;                          // for samples that are not raw .dmc files
 };
 
 struct CompileResult {
-  SourceText source;
+  SourceMap sources;                    // the song's file first, then each file it includes
   std::vector<Diagnostic> diagnostics;  // in source order, at most 50
   bool hasErrors = false;
   TimedSong timed;

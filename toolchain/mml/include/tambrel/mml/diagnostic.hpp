@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,11 +15,22 @@ struct Location {
 
 enum class Severity { Warning, Error };
 
+// What brought a problem's line in: an `#INCLUDE` or a phrase's use.
+struct DiagnosticContext {
+  enum class Cause : std::uint8_t { Include, PhraseUse };
+  std::string file;
+  Location location;
+  Cause cause = Cause::Include;
+};
+
 struct Diagnostic {
   Severity severity = Severity::Error;
   std::string file;
   Location location;
   std::string message;  // lower case, without the location
+  // The include or phrase use that brought the line in, then what brought
+  // that in, out to the song's own file; empty for a line of the song itself.
+  std::vector<DiagnosticContext> context;
 };
 
 // The problems that every stage appends to; read them back in source order.

@@ -6,7 +6,14 @@
 
 namespace tambrel::mml {
 
-enum class DirectiveKind : std::uint8_t { Title, Composer, Copyright, OctaveReversed, Tempo };
+enum class DirectiveKind : std::uint8_t {
+  Title,
+  Composer,
+  Copyright,
+  OctaveReversed,
+  Tempo,
+  Include,
+};
 
 // One directive: '#' and its word at the start of a line.
 struct DirectiveInfo {
