@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::size_t kHeaderTextBytes = 31;
 constexpr std::size_t kMaxRepeatDepth = 8;
+constexpr std::size_t kMaxPhraseDepth = 16;
+// What the phrases of one channel line may expand to: far more than any song
+// needs, and a bound on the memory of phrases that each use another many times.
+constexpr std::size_t kMaxPhraseCommandsPerLine = 1 << 20;
 constexpr int kMaxAccidentalShift = 1'000'000'000;
 constexpr Range kDefinitionNumberRange{0, 63};
 constexpr Range kEnvelopeLevelRange{0, 15};
@@ -32,6 +36,7 @@ constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offse
                                         false};
 constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
 constexpr Range kSampleRateRange{0, 15};
+constexpr std::string_view kPhraseMark = "$";
 
 std::string rangeText(Range range) {
   std::string text = "(";
@@ -57,10 +62,13 @@ std::string channelLetterRange() {
   return text + " to " + channelLetter(kAllChannels.back());
 }
 
-// "@v, @DPCM": the heads that start a definition.
+// "@v, @DPCM": the heads that start a numbered definition. A phrase's '$'
+// is left out: the message stays as the songs and tests written before
+// phrases know it, and a line that starts with '$' never brings it.
 std::string definitionHeads() {
   std::string text;
   for (const DefinitionInfo& info : definitionTable()) {
+    if (info.kind == DefinitionKind::Phrase) continue;
     if (!text.empty()) text += ", ";
     text += info.head;
   }
@@ -86,6 +94,24 @@ std::string describe(const Token& token) {
     default:
       return quoted(token.text);
   }
+}
+
+// A phrase as written: its commands and the phrases it uses, in order, at
+// their places in its definition.
+struct PhraseStep {
+  std::optional<Command> command;  // none: a use of the phrase `use`
+  std::string use;
+  Location useLocation;
+};
+
+struct PhraseDefinition {
+  Location location;
+  int lastLine = 0;  // of its closing '}'
+  std::vector<PhraseStep> steps;
+};
+
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 class Parser {
@@ -270,7 +296,15 @@ class Parser {
       error(next.location, "the channel letters must be followed by a space or a tab");
     }
     lineCommands_.clear();
+    phraseOverflowReported_ = false;
     while (!atEnd() && peek().kind != TokenKind::EndOfLine) {
+      if (peekSymbol(kPhraseMark)) {
+        const Token dollar = take();
+        const std::string name = parsePhraseName(dollar);
+        std::vector<std::string> chain;
+        if (!name.empty()) usePhrase(name, dollar.location, chain);
+        continue;
+      }
       if (std::optional<Command> command = parseCommand()) {
         command->characters = charactersSince(command->location);
         lineCommands_.push_back(*command);
@@ -506,8 +540,130 @@ class Parser {
         return parseEnvelopeDefinition(start, info, kDutyEnvelope, model_.dutyEnvelopes);
       case DefinitionKind::Sample:
         return parseSampleDefinition(start, info);
+      case DefinitionKind::Phrase:
+        return parsePhraseDefinition(start);
     }
     return false;
+  }
+
+  // The name right after '$': letters, digits and '_', up to the first
+  // other character. Reported when there is none.
+  std::string parsePhraseName(const Token& dollar) {
+    std::string name;
+    int end = dollar.location.column + 1;
+    while (true) {
+      const Token& next = peek();
+      const bool adjacent =
+          next.location.line == dollar.location.line && next.location.column == end;
+      const bool namePart = next.kind == TokenKind::Number ||
+                            (next.kind == TokenKind::Symbol && next.text.size() == 1 &&
+                             isNameCharacter(next.text[0]));
+      if (!adjacent || !namePart) break;
+      name += next.text;
+      end += static_cast<int>(next.text.size());
+      ++pos_;
+    }
+    if (name.empty()) {
+      error(dollar.location, "'$' needs a phrase name (letters, digits and '_')");
+    }
+    return name;
+  }
+
+  bool parsePhraseDefinition(const Token& start) {
+    const std::string name = parsePhraseName(start);
+    if (name.empty()) return false;
+    for (std::string_view symbol : {"=", "{"}) {
+      if (!peekSymbol(symbol)) {
+        error(peek().location, "expected '" + std::string(symbol) +
+                                   "' in the phrase definition, not " + describe(peek()));
+        return false;
+      }
+      ++pos_;
+    }
+    PhraseDefinition phrase{start.location, start.location.line, {}};
+    while (true) {
+      const Token* token = nextInDefinition();
+      if (token == nullptr) {
+        error(start.location, "phrase '$" + name + "' has no closing '}'");
+        return false;
+      }
+      if (token->kind == TokenKind::Symbol && token->text == "}") {
+        phrase.lastLine = token->location.line;
+        ++pos_;
+        break;
+      }
+      if (token->kind == TokenKind::Symbol && token->text == kPhraseMark) {
+        const Token dollar = take();
+        std::string use = parsePhraseName(dollar);
+        if (!use.empty()) phrase.steps.push_back({std::nullopt, std::move(use), dollar.location});
+        continue;
+      }
+      if (std::optional<Command> command = parseCommand()) {
+        command->characters = charactersSince(command->location);
+        phrase.steps.push_back({command, {}, {}});
+      }
+    }
+    if (const auto known = phrases_.find(name); known != phrases_.end()) {
+      error(start.location,
+            "phrase '$" + name + "' is defined twice (first at " +
+                lexer_.sources().lineReference(known->second.location, start.location) + ")");
+      return true;
+    }
+    phrases_.emplace(name, std::move(phrase));
+    return true;
+  }
+
+  // The phrase's commands, as if its text stood at the use: its lines are
+  // numbered again for this use, so that what is reported inside it names
+  // the use too.
+  void usePhrase(const std::string& name, Location use, std::vector<std::string>& chain) {
+    const auto found = phrases_.find(name);
+    if (found == phrases_.end()) {
+      error(use, "phrase '$" + name + "' is not defined");
+      return;
+    }
+    if (std::find(chain.begin(), chain.end(), name) != chain.end()) {
+      std::string cycle;
+      for (auto step = std::find(chain.begin(), chain.end(), name); step != chain.end(); ++step) {
+        cycle += "$" + *step + " uses ";
+      }
+      error(use, "phrases use each other in a cycle: " + cycle + "$" + name);
+      return;
+    }
+    if (chain.size() == kMaxPhraseDepth) {
+      error(use, "phrases are nested more than " + std::to_string(kMaxPhraseDepth) + " deep");
+      return;
+    }
+    const PhraseDefinition& phrase = found->second;
+    SourceMap& sources = lexer_.sources();
+    int firstLine = 0;
+    for (int line = phrase.location.line; line <= phrase.lastLine; ++line) {
+      const LineOrigin& origin = sources.origin(line);
+      const int number = sources.addLine({origin.file, origin.line, use, true});
+      if (line == phrase.location.line) firstLine = number;
+    }
+    const auto here = [&](Location at) {
+      return Location{firstLine + (at.line - phrase.location.line), at.column};
+    };
+    chain.push_back(name);
+    for (const PhraseStep& step : phrase.steps) {
+      if (lineCommands_.size() >= kMaxPhraseCommandsPerLine) {
+        if (!phraseOverflowReported_) {
+          error(use, "the phrases of this line make more than " +
+                         std::to_string(kMaxPhraseCommandsPerLine) + " commands");
+        }
+        phraseOverflowReported_ = true;
+        break;
+      }
+      if (step.command) {
+        Command command = *step.command;
+        command.location = here(command.location);
+        lineCommands_.push_back(command);
+      } else {
+        usePhrase(step.use, here(step.useLocation), chain);
+      }
+    }
+    chain.pop_back();
   }
 
   std::optional<int> parseDefinitionHeader(const Token& start, std::string_view what) {
@@ -776,6 +932,8 @@ class Parser {
   bool exhausted_ = false;
   SongModel model_;
   std::vector<Command> lineCommands_;  // one line's, before they go to its channels
+  bool phraseOverflowReported_ = false;
+  std::map<std::string, PhraseDefinition, std::less<>> phrases_;
   struct ChannelFill {
     std::size_t repeatDepth = 0;
     std::size_t eventsOutsideRepeats = 0;

@@ -5,11 +5,13 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 4> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 5> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
     {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
     {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
+    // Also the mark of a phrase's use among a channel's commands: `$riff`.
+    {"$", DefinitionKind::Phrase, "phrase"},
 }};
 
 }  // namespace

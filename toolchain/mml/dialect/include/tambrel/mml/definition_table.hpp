@@ -6,12 +6,12 @@
 
 namespace tambrel::mml {
 
-enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope };
+enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope, Phrase };
 
-// One kind of definition: its head at the start of a line, then a number,
-// '=' and a body in braces.
+// One kind of definition: its head at the start of a line, then a number
+// (a phrase: a name), '=' and a body in braces.
 struct DefinitionInfo {
-  std::string_view head;  // "@v", "@DPCM"
+  std::string_view head;  // "@v", "@DPCM", "$"
   DefinitionKind kind;
   std::string_view name;  // what messages call it: "volume envelope", "sample"
 };
