@@ -103,6 +103,18 @@ TEST_F(SongMapTest, ALoopingSongLightsItsLoopAgainOnEveryPass) {
   EXPECT_EQ(map.notesAt(framesToMs(60 * 100 + 35)), (std::vector<SourceSpan>{{1, 15, 1}}));
 }
 
+TEST_F(SongMapTest, APalSongsTimesAreCountedInPalFrames) {
+  // A quarter at t120 is 25.0035 frames of 19997 us: the notes start at
+  // 0, 0.5 and 1 s, as on NTSC, and the song lasts 1.5 s.
+  const SongMap map = mapOf("#REGION PAL\nA t120 l4 c d e\n");
+  EXPECT_NEAR(static_cast<double>(map.length().count()), 1500.0, 20.0);
+  EXPECT_EQ(map.notesAt(milliseconds(490)), (std::vector<SourceSpan>{{2, 11, 1}}));
+  EXPECT_EQ(map.notesAt(milliseconds(510)), (std::vector<SourceSpan>{{2, 13, 1}}));
+  const std::optional<milliseconds> e = map.timeAt(2, 15);
+  ASSERT_TRUE(e);
+  EXPECT_NEAR(static_cast<double>(e->count()), 1000.0, 20.0);
+}
+
 TEST_F(SongMapTest, ASongWithAnErrorHasNoMap) {
   EXPECT_FALSE(SongMap::ofSourceFile(written(folder_ / "bad.mml", "A c%\n"), {}));
   EXPECT_FALSE(SongMap::ofSourceFile(QString::fromStdString((folder_ / "none.mml").string()), {}));

@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTextField = 32;
 constexpr std::size_t kPlayPeriodOffset = 0x6E;
-constexpr unsigned kPalPlayPeriod = 19997;
+constexpr std::size_t kPalPlayPeriodOffset = 0x78;
+constexpr std::size_t kRegionOffset = 0x7A;
 
 void putWord(std::vector<std::uint8_t>& out, std::size_t offset, unsigned value) {
   out[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -40,8 +41,9 @@ std::vector<std::uint8_t> nsfHeader(const Song& song, const DriverImage& driver)
   putText(header, 0x2E, song.artist);
   putText(header, 0x4E, song.copyright);
   putWord(header, kPlayPeriodOffset, kNtscPlayPeriodMicroseconds);
-  putWord(header, 0x78, kPalPlayPeriod);
-  return header;  // no bank switching, NTSC, no expansion chips: all zero
+  putWord(header, kPalPlayPeriodOffset, kPalPlayPeriodMicroseconds);
+  header[kRegionOffset] = song.region == Region::Pal ? 1 : 0;
+  return header;  // no bank switching, no expansion chips: all zero
 }
 
 }  // namespace
@@ -78,11 +80,12 @@ NsfBuild buildNsf(const Song& song) {
 }
 
 double playPeriodSeconds(std::span<const std::uint8_t> nsf) {
-  unsigned microseconds = 0;
-  if (nsf.size() >= kPlayPeriodOffset + 2) {
-    microseconds = nsf[kPlayPeriodOffset] | (nsf[kPlayPeriodOffset + 1] << 8);
-  }
-  return (microseconds == 0 ? kNtscPlayPeriodMicroseconds : microseconds) * 1e-6;
+  if (nsf.size() <= kRegionOffset) return kNtscPlayPeriodMicroseconds * 1e-6;
+  const bool pal = (nsf[kRegionOffset] & 1) != 0;
+  const std::size_t offset = pal ? kPalPlayPeriodOffset : kPlayPeriodOffset;
+  const unsigned microseconds = nsf[offset] | (nsf[offset + 1] << 8);
+  const unsigned real = pal ? kPalPlayPeriodMicroseconds : kNtscPlayPeriodMicroseconds;
+  return (microseconds == 0 ? real : microseconds) * 1e-6;
 }
 
 }  // namespace tambrel::driver

@@ -56,7 +56,8 @@ PlayLength playLength(const Song& song) {
     }
     frames = std::max(frames, end);
   }
-  const std::uint64_t ms = (frames * std::uint64_t{kNtscPlayPeriodMicroseconds} + 500) / 1000;
+  const std::uint64_t ms =
+      (frames * std::uint64_t{playPeriodMicroseconds(song.region)} + 500) / 1000;
   return {static_cast<std::int32_t>(
               std::min<std::uint64_t>(ms, std::numeric_limits<std::int32_t>::max())),
           loops ? kLoopFadeMilliseconds : 0};

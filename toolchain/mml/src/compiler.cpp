@@ -12,8 +12,6 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::int64_t kFramesPerSecond = 60;
-
 std::string channelsWithNotes(const TimedSong& timed) {
   std::string letters;
   for (Channel channel : kAllChannels) {
@@ -68,7 +66,7 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
 }
 
 std::string summaryLine(const std::string& outputName, const CompileResult& result) {
-  const std::int64_t seconds = (result.length / Rational(kFramesPerSecond)).roundNearest();
+  const std::int64_t seconds = (result.length / framesPerSecond(result.song.region)).roundNearest();
   const std::string secondsText = std::to_string(seconds % 60);
   return outputName + ": " + std::to_string(result.nsf.size()) + " bytes, channels " +
          (result.channelsUsed.empty() ? std::string("none") : result.channelsUsed) + ", " +

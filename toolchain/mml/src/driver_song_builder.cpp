@@ -27,10 +27,12 @@ std::string rangeText(Range range) {
 class TrackBuilder {
  public:
   TrackBuilder(Channel channel, const TimedChannel& timed,
-               const std::map<int, SampleDefinition>& definedSamples, Diagnostics& diagnostics)
+               const std::map<int, SampleDefinition>& definedSamples, driver::Region region,
+               Diagnostics& diagnostics)
       : channel_(channel),
         timed_(timed),
         definedSamples_(definedSamples),
+        region_(region),
         diagnostics_(diagnostics) {}
 
   driver::Track run() {
@@ -130,9 +132,10 @@ class TrackBuilder {
     switch (channel_) {
       case Channel::A:
       case Channel::B:
-        return timerPeriod(event, pulsePeriod(number) - event.detune, kPulsePeriodRange);
+        return timerPeriod(event, pulsePeriod(number, region_) - event.detune, kPulsePeriodRange);
       case Channel::C:
-        return timerPeriod(event, trianglePeriod(number) - event.detune, kTrianglePeriodRange);
+        return timerPeriod(event, trianglePeriod(number, region_) - event.detune,
+                           kTrianglePeriodRange);
       case Channel::D:
         if (number < 0 || number >= kNoiseNoteCount) {
           diagnostics_.error(event.location,
@@ -166,6 +169,7 @@ class TrackBuilder {
   Channel channel_;
   const TimedChannel& timed_;
   const std::map<int, SampleDefinition>& definedSamples_;
+  driver::Region region_;
   Diagnostics& diagnostics_;
 };
 
@@ -178,9 +182,11 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.title = model.title.text;
   song.artist = model.composer.text;
   song.copyright = model.copyright.text;
+  song.region = model.region;
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    song.tracks[index] = TrackBuilder(channel, timed[index], model.samples, diagnostics).run();
+    song.tracks[index] =
+        TrackBuilder(channel, timed[index], model.samples, model.region, diagnostics).run();
   }
   for (const auto& [number, definition] : model.envelopes) {
     driver::Envelope envelope;

@@ -234,6 +234,19 @@ class Parser {
         break;
       case DirectiveKind::Include:  // the lexer reads the file in
         break;
+      case DirectiveKind::Region:
+        setRegion(text);
+        break;
+    }
+  }
+
+  void setRegion(const Token& text) {
+    if (text.text == "NTSC") {
+      model_.region = driver::Region::Ntsc;
+    } else if (text.text == "PAL") {
+      model_.region = driver::Region::Pal;
+    } else {
+      error(text.location, "'#REGION' is NTSC or PAL, not " + describe(text));
     }
   }
 

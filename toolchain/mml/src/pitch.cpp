@@ -18,23 +18,37 @@ using PeriodTable = std::array<long, kHighestNote - kLowestNote + 1>;
 
 // Held below a ceiling: the period of a note far below every range (a
 // thousand flats) passes what a long holds, or is infinite.
-long periodFor(int noteNumber, double divider) {
+long periodFor(int noteNumber, double clocks) {
   constexpr double kPeriodCeiling = 1e9;
-  return std::lround(std::min(kCpuHz / (divider * noteFrequency(noteNumber)), kPeriodCeiling)) - 1;
+  return std::lround(std::min(clocks / noteFrequency(noteNumber), kPeriodCeiling)) - 1;
 }
 
 // Worked out once: a song asks for the same few dozen notes thousands of times.
-long tabledPeriod(int noteNumber, double divider, const PeriodTable& table) {
-  if (noteNumber < kLowestNote || noteNumber > kHighestNote) return periodFor(noteNumber, divider);
+// clocks: the CPU clock over the timer's divider.
+long tabledPeriod(int noteNumber, double clocks, const PeriodTable& table) {
+  if (noteNumber < kLowestNote || noteNumber > kHighestNote) return periodFor(noteNumber, clocks);
   return table[static_cast<std::size_t>(noteNumber - kLowestNote)];
 }
 
-PeriodTable periodTable(double divider) {
+PeriodTable periodTable(double clocks) {
   PeriodTable table{};
   for (int number = kLowestNote; number <= kHighestNote; ++number) {
-    table[static_cast<std::size_t>(number - kLowestNote)] = periodFor(number, divider);
+    table[static_cast<std::size_t>(number - kLowestNote)] = periodFor(number, clocks);
   }
   return table;
+}
+
+double cpuHz(driver::Region region) { return region == driver::Region::Pal ? kPalCpuHz : kCpuHz; }
+
+long regionPeriod(int noteNumber, driver::Region region, double divider) {
+  static const PeriodTable ntscPulse = periodTable(kCpuHz / 16.0);
+  static const PeriodTable ntscTriangle = periodTable(kCpuHz / 32.0);
+  static const PeriodTable palPulse = periodTable(kPalCpuHz / 16.0);
+  static const PeriodTable palTriangle = periodTable(kPalCpuHz / 32.0);
+  const bool pal = region == driver::Region::Pal;
+  const PeriodTable& table =
+      divider == 16.0 ? (pal ? palPulse : ntscPulse) : (pal ? palTriangle : ntscTriangle);
+  return tabledPeriod(noteNumber, cpuHz(region) / divider, table);
 }
 
 // "c", "c+", "d"...: the letter on the semitone, else the one below it raised.
@@ -47,14 +61,12 @@ std::string semitoneName(int semitone) {
 
 }  // namespace
 
-long pulsePeriod(int noteNumber) {
-  static const PeriodTable table = periodTable(16.0);
-  return tabledPeriod(noteNumber, 16.0, table);
+long pulsePeriod(int noteNumber, driver::Region region) {
+  return regionPeriod(noteNumber, region, 16.0);
 }
 
-long trianglePeriod(int noteNumber) {
-  static const PeriodTable table = periodTable(32.0);
-  return tabledPeriod(noteNumber, 32.0, table);
+long trianglePeriod(int noteNumber, driver::Region region) {
+  return regionPeriod(noteNumber, region, 32.0);
 }
 
 std::string noteName(int noteNumber) {

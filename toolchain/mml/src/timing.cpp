@@ -8,7 +8,11 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::int64_t kFramesPerQuarterMinute = 14400;  // 60 frames a second x 60 s x 4 quarters
+// Frames in a minute of quarter notes (60 s x 4 quarters), as num / den:
+// 60 frames a second on NTSC, 50.007 on PAL.
+constexpr std::int64_t kNtscFramesPerQuarterMinute = 14400;
+constexpr std::int64_t kPalFramesPerQuarterMinute = 240 * 50007;
+constexpr std::int64_t kPalFramesDenominator = 1000;
 // Room for 64 commands to each note or rest of the longest channel an NSF
 // holds, while bounding the time that repeats without notes may take.
 constexpr std::size_t kMaxStepsPerChannel = 64 * kMaxEventsPerChannel;
@@ -247,7 +251,9 @@ class ChannelTimer {
       const auto key = std::make_tuple(state_.tempo, length.value, length.dots);
       auto known = knownFrames_.find(key);
       if (known == knownFrames_.end()) {
-        known = knownFrames_.emplace(key, noteValueFrames(state_.tempo, length.value, length.dots))
+        known = knownFrames_
+                    .emplace(key, noteValueFrames(state_.tempo, length.value, length.dots,
+                                                  model_.region))
                     .first;
       }
       lastFrames_ = known->second;
@@ -357,7 +363,11 @@ class ChannelTimer {
 
 }  // namespace
 
-Rational noteValueFrames(int tempo, int noteValue, int dots) {
+Rational framesPerSecond(driver::Region region) {
+  return region == driver::Region::Pal ? Rational(50007, kPalFramesDenominator) : Rational(60);
+}
+
+Rational noteValueFrames(int tempo, int noteValue, int dots, driver::Region region) {
   // A dotted length is the plain one times 2 - 1/2^dots: worked out in a few
   // steps rather than one for each dot, which would be slow for hundreds.
   constexpr int kShiftStep = 62;
@@ -365,7 +375,9 @@ Rational noteValueFrames(int tempo, int noteValue, int dots) {
   for (int left = dots; left > 0; left -= kShiftStep) {
     lastDot = lastDot * Rational(1, std::int64_t{1} << std::min(left, kShiftStep));
   }
-  const Rational plain(kFramesPerQuarterMinute, static_cast<std::int64_t>(tempo) * noteValue);
+  const bool pal = region == driver::Region::Pal;
+  const Rational plain(pal ? kPalFramesPerQuarterMinute : kNtscFramesPerQuarterMinute,
+                       (pal ? kPalFramesDenominator : 1) * tempo * noteValue);
   return dots == 0 ? plain : plain * (Rational(2) - lastDot);
 }
 

@@ -5,13 +5,14 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DirectiveInfo, 6> kDirectives = {{
+constexpr std::array<DirectiveInfo, 7> kDirectives = {{
     {"TITLE", DirectiveKind::Title, true},
     {"COMPOSER", DirectiveKind::Composer, true},
     {"COPYRIGHT", DirectiveKind::Copyright, true},
     {"OCTAVE-REV", DirectiveKind::OctaveReversed, false},
     {"TEMPO", DirectiveKind::Tempo, true},      // its text: the tempo every channel starts at
     {"INCLUDE", DirectiveKind::Include, true},  // its text: a file name in quotes
+    {"REGION", DirectiveKind::Region, true},    // its text: NTSC or PAL
 }};
 
 }  // namespace

@@ -20,11 +20,18 @@ struct NsfBuild {
 
 NsfBuild buildNsf(const Song& song);
 
-// The period of the real NTSC frame, which the header gives for the play calls.
+// The periods of the real NTSC and PAL frames, which the header gives for
+// the play calls.
 inline constexpr unsigned kNtscPlayPeriodMicroseconds = 16639;
+inline constexpr unsigned kPalPlayPeriodMicroseconds = 19997;
 
-// The period of an NSF's play calls from its header, in seconds; the NTSC
-// frame when the header gives none.
+inline constexpr unsigned playPeriodMicroseconds(Region region) {
+  return region == Region::Pal ? kPalPlayPeriodMicroseconds : kNtscPlayPeriodMicroseconds;
+}
+
+// The period of an NSF's play calls from its header, in seconds: the NTSC
+// one, or the PAL one when its region bit says PAL; the real frame when the
+// header gives none.
 double playPeriodSeconds(std::span<const std::uint8_t> nsf);
 
 }  // namespace tambrel::driver

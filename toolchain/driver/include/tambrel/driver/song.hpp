@@ -12,6 +12,9 @@
 namespace tambrel::driver {
 
 enum class Voice : std::uint8_t { Pulse1, Pulse2, Triangle, Noise, Dpcm };
+
+// The console the song is timed and tuned for: its frame rate and CPU clock.
+enum class Region : std::uint8_t { Ntsc, Pal };
 inline constexpr std::size_t kVoiceCount = 5;
 
 // An exact number of frames, num / den with den > 0.
@@ -74,6 +77,7 @@ struct Track {
 
 struct Song {
   std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
+  Region region = Region::Ntsc;
   std::array<Track, kVoiceCount> tracks;
   std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tambrel/driver/song.hpp"
 #include "tambrel/mml/channel.hpp"
 #include "tambrel/mml/command_table.hpp"
 #include "tambrel/mml/diagnostic.hpp"
@@ -63,7 +64,8 @@ struct HeaderText {
 struct SongModel {
   HeaderText title, composer, copyright;
   bool octaveReversed = false;
-  std::optional<int> tempo;  // `#TEMPO`: where every channel's tempo starts
+  std::optional<int> tempo;                      // `#TEMPO`: where every channel's tempo starts
+  driver::Region region = driver::Region::Ntsc;  // `#REGION`
   std::array<ChannelScore, kChannelCount> channels;
   std::map<int, EnvelopeDefinition> envelopes;
   std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3

@@ -14,7 +14,11 @@ inline constexpr std::size_t kMaxEventsPerChannel = 32 * 1024;
 
 // The frames a 1/n note lasts at a tempo, with dots: 14400 / (tempo x n),
 // each dot adding half of what the part before it added.
-Rational noteValueFrames(int tempo, int noteValue, int dots);
+Rational noteValueFrames(int tempo, int noteValue, int dots,
+                         driver::Region region = driver::Region::Ntsc);
+
+// Frames a second: 60 on NTSC, 50.007 on PAL.
+Rational framesPerSecond(driver::Region region);
 
 // Plays each channel's commands through once, repeats and all, and gives
 // every note and rest its exact start and length.

@@ -13,6 +13,7 @@ enum class DirectiveKind : std::uint8_t {
   OctaveReversed,
   Tempo,
   Include,
+  Region,
 };
 
 // One directive: '#' and its word at the start of a line.
