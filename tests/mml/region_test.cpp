@@ -85,7 +85,7 @@ TEST(RegionTest, EveryOnsetIsOnThePalFrameNearestItsExactTime) {
 
 TEST(RegionTest, LengthsAreCountedAtPalFrames) {
   const CompileResult result = compileText("#REGION PAL\nA t120 c1 c1 c1\n");
-  EXPECT_TRUE(summaryLine("pal.nsf", result).ends_with(", channels A, 0:06"));
+  EXPECT_TRUE(summaryLine("pal.nsf", result.nsf.size(), result).ends_with(", channels A, 0:06"));
   // 6 s are 300.042 PAL frames: 300 of them, 19997 us each.
   EXPECT_EQ(driver::playLength(result.song).milliseconds, 5999);
 }

@@ -259,10 +259,15 @@ int main(int argc, char** argv) {
         writeEventMap(result, arguments.mapOutput.value_or(defaultMapOutput(output)));
     return mapped ? kExitSuccess : kExitUsage;
   }
+  // A name ending in .nsfe asks for the NSFe form, whose lengths and names
+  // libgme reads; any other gets the NSF that every player reads.
+  const std::vector<std::uint8_t> file = output.extension() == ".nsfe"
+                                             ? tambrel::driver::nsfeFile(result.nsf, result.tracks)
+                                             : result.nsf;
   // Not synced: waiting for the disk would add a sixth to a typical compile,
   // and the NSF is made again from the song (bench/mml/README.md).
   if (const tambrel::Result<void> written = tambrel::writeFileAtomically(
-          output.string(), std::as_bytes(std::span(result.nsf)), tambrel::Durability::Unsynced);
+          output.string(), std::as_bytes(std::span(file)), tambrel::Durability::Unsynced);
       !written) {
     print(stderr, "mmlc: cannot write " + output.string() + ": " + written.error().reason + "\n");
     return kExitUsage;
@@ -271,6 +276,6 @@ int main(int argc, char** argv) {
       !writeEventMap(result, arguments.mapOutput.value_or(defaultMapOutput(output)))) {
     return kExitUsage;
   }
-  print(stdout, tambrel::mml::summaryLine(output.filename().string(), result) + "\n");
+  print(stdout, tambrel::mml::summaryLine(output.filename().string(), file.size(), result) + "\n");
   return kExitSuccess;
 }

@@ -24,7 +24,7 @@ std::size_t Recording::index(double at) const {
 
 void NsfPlayer::EmuDeleter::operator()(Music_Emu* emu) const { gme_delete(emu); }
 
-NsfPlayer::NsfPlayer(const std::vector<std::uint8_t>& nsf) : data_(nsf) {
+NsfPlayer::NsfPlayer(const std::vector<std::uint8_t>& nsf, int track) : data_(nsf), track_(track) {
   Music_Emu* emu = nullptr;
   throwOnError(gme_open_data(data_.data(), static_cast<long>(data_.size()), &emu, kSampleRate),
                "libgme cannot open the NSF");
@@ -53,7 +53,7 @@ Recording NsfPlayer::listenAll(double seconds) { return render(0, 0, seconds); }
 Recording NsfPlayer::render(int muteMask, int fromMilliseconds, double seconds) {
   gme_mute_voices(emu_.get(), muteMask);
   gme_ignore_silence(emu_.get(), 1);
-  throwOnError(gme_start_track(emu_.get(), 0), "libgme cannot start the song");
+  throwOnError(gme_start_track(emu_.get(), track_), "libgme cannot start the song");
   if (fromMilliseconds > 0) {
     throwOnError(gme_seek(emu_.get(), fromMilliseconds), "libgme cannot seek in the song");
   }
@@ -77,10 +77,13 @@ Recording NsfPlayer::render(int muteMask, int fromMilliseconds, double seconds) 
 
 TrackInfo NsfPlayer::info() const {
   gme_info_t* raw = nullptr;
-  throwOnError(gme_track_info(emu_.get(), &raw, 0), "libgme cannot read the track information");
+  throwOnError(gme_track_info(emu_.get(), &raw, track_),
+               "libgme cannot read the track information");
   const std::unique_ptr<gme_info_t, decltype(&gme_free_info)> info(raw, &gme_free_info);
-  return {info->game, info->author, info->copyright};
+  return {info->game, info->author, info->copyright, info->song, info->length};
 }
+
+int NsfPlayer::trackCount() const { return gme_track_count(emu_.get()); }
 
 Recording listen(const std::vector<std::uint8_t>& nsf, NesVoice voice, double seconds) {
   NsfPlayer player(nsf);

@@ -55,7 +55,9 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
       diagnostics.error({}, "too much data: the " + build.overflowRegion + " are " +
                                 std::to_string(build.overflowBytes) + " bytes too large to fit");
     } else {
-      result.nsf = driver::withPlayLength(std::move(build.image), driver::playLength(result.song));
+      const driver::PlayLength length = driver::playLength(result.song);
+      result.tracks.push_back({result.song.title, length});
+      result.nsf = driver::withPlayLength(std::move(build.image), length);
     }
   }
   result.hasErrors = diagnostics.hasErrors();
@@ -65,10 +67,11 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   return result;
 }
 
-std::string summaryLine(const std::string& outputName, const CompileResult& result) {
+std::string summaryLine(const std::string& outputName, std::size_t fileBytes,
+                        const CompileResult& result) {
   const std::int64_t seconds = (result.length / framesPerSecond(result.song.region)).roundNearest();
   const std::string secondsText = std::to_string(seconds % 60);
-  return outputName + ": " + std::to_string(result.nsf.size()) + " bytes, channels " +
+  return outputName + ": " + std::to_string(fileBytes) + " bytes, channels " +
          (result.channelsUsed.empty() ? std::string("none") : result.channelsUsed) + ", " +
          std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
 }

@@ -33,6 +33,8 @@ struct Recording {
 
 struct TrackInfo {
   std::string title, artist, copyright;
+  std::string song;             // the track's own name, when the file gives one
+  int lengthMilliseconds = -1;  // -1 when the file gives none
 };
 
 // One NSF file opened in libgme. Throws std::runtime_error with libgme's
@@ -44,7 +46,8 @@ class NsfPlayer {
   // error. At 48666 Hz it is exact to 1e-8.
   static constexpr int kSampleRate = 48666;
 
-  explicit NsfPlayer(const std::vector<std::uint8_t>& nsf);
+  // Plays `track` of the file, counted from 0.
+  explicit NsfPlayer(const std::vector<std::uint8_t>& nsf, int track = 0);
   ~NsfPlayer();
   NsfPlayer(const NsfPlayer&) = delete;
   NsfPlayer& operator=(const NsfPlayer&) = delete;
@@ -57,6 +60,7 @@ class NsfPlayer {
   // Every voice at once, as a listener hears the song.
   Recording listenAll(double seconds);
   TrackInfo info() const;
+  int trackCount() const;
 
  private:
   Recording render(int muteMask, int fromMilliseconds, double seconds);
@@ -65,6 +69,7 @@ class NsfPlayer {
     void operator()(Music_Emu* emu) const;
   };
   std::vector<std::uint8_t> data_;
+  int track_ = 0;
   std::unique_ptr<Music_Emu, EmuDeleter> emu_;
 };
 

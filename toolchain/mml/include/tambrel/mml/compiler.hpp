@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tambrel/driver/nsfe.hpp"
 #include "tambrel/driver/song.hpp"
 #include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/mml/rational.hpp"
@@ -30,6 +31,8 @@ struct CompileResult {
   std::vector<std::uint8_t> nsf;  // empty when there is an error
   std::string channelsUsed;       // "ABCD": the channels that play a note
   Rational length;                // frames up to the end or the first loop
+  // Each song's name and play length, as an NSFe file lists them.
+  std::vector<driver::TrackListing> tracks;
 
   std::string formattedDiagnostics() const;
 };
@@ -38,7 +41,8 @@ struct CompileResult {
 CompileResult compileSource(std::string_view bytes, const std::string& fileName,
                             const CompileOptions& options);
 
-// "song.nsf: 4242 bytes, channels ABCD, 1:05"
-std::string summaryLine(const std::string& outputName, const CompileResult& result);
+// "song.nsf: 4242 bytes, channels ABCD, 1:05", of a file of fileBytes bytes.
+std::string summaryLine(const std::string& outputName, std::size_t fileBytes,
+                        const CompileResult& result);
 
 }  // namespace tambrel::mml
