@@ -43,16 +43,17 @@ std::array<Opcode, 256> officialOpcodes() {
   return table;
 }
 
-bool isRamApuOrRom(unsigned address) {
+bool isRamApuBanksOrRom(unsigned address) {
   return address < 0x0100 || (address >= 0x0200 && address < 0x0800) ||
-         (address >= 0x4000 && address <= 0x4017) || (address >= 0x8000 && address < 0xFFFA);
+         (address >= 0x4000 && address <= 0x4017) || (address >= 0x5FF8 && address <= 0x5FFF) ||
+         (address >= 0x8000 && address < 0xFFFA);
 }
 
 // The driver's code, read instruction by instruction: only official
 // instructions, none of those that the NSF rules forbid (SEI, CLI, BRK, RTI,
 // TXS), no store through a pointer, and every absolute address in zero page,
-// work RAM, the APU or the program: never the stack page, where the player's
-// return addresses live.
+// work RAM, the APU, the bank registers (which init sets for an album) or the
+// program: never the stack page, where the player's return addresses live.
 TEST(DriverRulesTest, CodeUsesOnlyAllowedInstructionsAndAddresses) {
   const DriverImage& driver = driverImage();
   const auto opcodes = officialOpcodes();
@@ -76,7 +77,7 @@ TEST(DriverRulesTest, CodeUsesOnlyAllowedInstructionsAndAddresses) {
         break;
       case Operand::Address: {
         const unsigned address = byteAt(pc + 1) | (byteAt(pc + 2) << 8);
-        EXPECT_TRUE(isRamApuOrRom(address)) << "address $" << std::hex << address;
+        EXPECT_TRUE(isRamApuBanksOrRom(address)) << "address $" << std::hex << address;
         pc += 3;
         break;
       }

@@ -12,16 +12,27 @@ namespace tambrel::driver::testing {
 namespace {
 
 // The NES as an NSF program sees it: RAM, the APU's registers and the image
-// from $8000. It notes every APU write and every access an NSF must not make.
+// from $8000, in 4 KB banks when the header gives any. It notes every APU
+// write and every access an NSF must not make.
 class NsfMachine : public Bus {
  public:
   NsfMachine(const std::vector<std::uint8_t>& nsf, std::uint8_t ramFill) {
     memory_.fill(0);
     std::fill(memory_.begin(), memory_.begin() + 0x800, ramFill);
-    std::copy(nsf.begin() + 128, nsf.end(), memory_.begin() + 0x8000);
+    std::copy(nsf.begin() + 0x70, nsf.begin() + 0x78, slots_.begin());
+    banked_ = std::any_of(slots_.begin(), slots_.end(), [](std::uint8_t bank) { return bank; });
+    if (banked_) {
+      program_.assign(nsf.begin() + 128, nsf.end());
+    } else {
+      std::copy(nsf.begin() + 128, nsf.end(), memory_.begin() + 0x8000);
+    }
   }
 
-  std::uint8_t read(std::uint16_t address) override { return memory_[address]; }
+  std::uint8_t read(std::uint16_t address) override {
+    if (!banked_ || address < 0x8000) return memory_[address];
+    const std::size_t at = slots_[(address - 0x8000) >> 12] * 0x1000u + (address & 0xFFF);
+    return at < program_.size() ? program_[at] : 0;
+  }
 
   void write(std::uint16_t address, std::uint8_t value, Access access) override {
     std::ostringstream fault;
@@ -34,6 +45,8 @@ class NsfMachine : public Bus {
     } else if (address >= 0x4000 && address <= 0x4015 && address != 0x4014) {
       if (address == 0x4010 && (value & 0x80)) faults.push_back(fault.str() + ": a DMC interrupt");
       apuWrites.push_back({address, value});
+    } else if (address >= 0x5FF8 && address <= 0x5FFF && banked_) {
+      slots_[address - 0x5FF8] = value;
     } else {
       faults.push_back(fault.str() + ", outside the zero page and the APU");
     }
@@ -44,6 +57,9 @@ class NsfMachine : public Bus {
 
  private:
   std::array<std::uint8_t, 0x10000> memory_{};
+  std::array<std::uint8_t, 8> slots_{};
+  bool banked_ = false;
+  std::vector<std::uint8_t> program_;
 };
 
 Event withEnvelope(Event event, std::uint8_t envelope) {
@@ -91,8 +107,9 @@ struct DriverRun {
   int deepestStack = 0;
 };
 
-DriverRun run(const Song& song, std::uint8_t ramFill, std::uint8_t a, std::uint8_t x, int frames) {
-  NsfMachine machine(nsfOf(song), ramFill);
+DriverRun run(const std::vector<std::uint8_t>& nsf, std::uint8_t ramFill, std::uint8_t a,
+              std::uint8_t x, int frames) {
+  NsfMachine machine(nsf, ramFill);
   Cpu6502 cpu(machine);
   const DriverImage& driver = driverImage();
   DriverRun result;
@@ -112,7 +129,7 @@ DriverRun run(const Song& song, std::uint8_t ramFill, std::uint8_t a, std::uint8
 // that an NSF must not use, writes to the zero page and the APU only, the
 // stack only through calls, a few bytes deep, and $4010 without its IRQ bit.
 TEST(DriverRunTest, KeepsToTheNsfRulesFrameAfterFrame) {
-  const DriverRun result = run(busySong(), 0, 0, 0, 3000);
+  const DriverRun result = run(nsfOf(busySong()), 0, 0, 0, 3000);
   for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
   EXPECT_LE(result.deepestStack, 6);  // the return address and two calls deep
   // Every voice was played: its pitch register written.
@@ -123,16 +140,36 @@ TEST(DriverRunTest, KeepsToTheNsfRulesFrameAfterFrame) {
   }
 }
 
-// Init may rely on nothing but A and X, and needs neither: whatever RAM holds
-// and whatever A and X say, the APU hears the same writes.
+// Init may rely on nothing but A and X, and a single song needs neither:
+// whatever RAM holds and whatever A and X say, the APU hears the same writes.
 TEST(DriverRunTest, DependsOnNothingButItsOwnInit) {
-  const DriverRun clean = run(busySong(), 0, 0, 0, 600);
+  const DriverRun clean = run(nsfOf(busySong()), 0, 0, 0, 600);
   for (const auto& [fill, a, x] : {std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>{0xA5, 3, 1},
                                    {0xFF, 0xFF, 0xFF},
                                    {0x5A, 0, 1}}) {
-    const DriverRun dirty = run(busySong(), fill, a, x, 600);
+    const DriverRun dirty = run(nsfOf(busySong()), fill, a, x, 600);
     EXPECT_TRUE(dirty.faults.empty());
     EXPECT_EQ(dirty.apuWrites, clean.apuWrites) << "RAM filled with " << int(fill);
+  }
+}
+
+// An album: init maps the banks of the song that A names, and that song then
+// plays exactly as its own NSF plays it, whatever RAM holds.
+TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
+  Song second = busySong();
+  second.tracks[0].events = {note(400, 20), rest(5)};
+  second.tracks[0].loop.reset();
+  Song third = songOf(Voice::Triangle, {note(500, 30)});
+  third.samples = busySong().samples;
+  const std::vector<Song> songs = {busySong(), second, third};
+  const NsfBuild album = buildNsf(songs);
+  ASSERT_FALSE(album.image.empty());
+  for (std::size_t song = 0; song < songs.size(); ++song) {
+    const DriverRun alone = run(nsfOf(songs[song]), 0, 0, 0, 900);
+    const DriverRun banked = run(album.image, 0xA5, static_cast<std::uint8_t>(song), 1, 900);
+    for (const std::string& fault : banked.faults)
+      ADD_FAILURE() << "song " << song << ": " << fault;
+    EXPECT_EQ(banked.apuWrites, alone.apuWrites) << "song " << song;
   }
 }
 

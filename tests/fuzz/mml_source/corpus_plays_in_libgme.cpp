@@ -44,15 +44,21 @@ int main(int argc, char** argv) {
     const auto result = tambrel::mml::compileSource(contentOf(song), "song.mml", options);
     if (result.hasErrors) continue;
     ++played;
-    try {
-      tambrel::testing::NsfPlayer player(result.nsf);
-      const auto recording = player.listenAll(kSecondsPlayed);
-      if (recording.warning.empty()) continue;
-      std::fprintf(stderr, "%s: libgme: %s\n", song.c_str(), recording.warning.c_str());
-    } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "%s: %s\n", song.c_str(), error.what());
+    // Each song of an album, through its own banks.
+    bool clean = true;
+    for (std::size_t track = 0; track <= result.otherSongs.size(); ++track) {
+      try {
+        tambrel::testing::NsfPlayer player(result.nsf, static_cast<int>(track));
+        const auto recording = player.listenAll(kSecondsPlayed);
+        if (recording.warning.empty()) continue;
+        std::fprintf(stderr, "%s, song %zu: libgme: %s\n", song.c_str(), track + 1,
+                     recording.warning.c_str());
+      } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "%s, song %zu: %s\n", song.c_str(), track + 1, error.what());
+      }
+      clean = false;
     }
-    ++failed;
+    if (!clean) ++failed;
   }
   std::printf("%zu songs, %zu accepted and played, %zu with a libgme warning or error\n",
               songs.size(), played, failed);

@@ -10,7 +10,7 @@
 ; 256) and high byte (n - 1) div 256, so that a frame costs one DEC and a
 ; branch. The byte-code gives lengths and gates in that form already.
 
-.export init, play, code_start, code_end, song_header
+.export init, play, code_start, code_end, song_header, banks_per_song
 
 SLOT_TRIANGLE = 8
 SLOT_NOISE    = 12
@@ -102,8 +102,31 @@ done:
 .segment "CODE"
 code_start:
 
-; A and X (song number, region) are not needed: there is one NTSC song.
+; A: the song, from 0 (X, the region, is not needed). An NSF of several
+; songs holds a copy of this code, its tables and one song's header and data
+; in banks_per_song 4 KB banks for each song, song s from bank
+; s x banks_per_song on: mapped at $8000 on, they put its header at
+; song_header. Every copy holds the same code, so the bank this runs from
+; may be switched under it. With one song banks_per_song is 0: no banks.
 init:
+        ldy banks_per_song
+        beq @mapped
+        tax
+        lda #0
+        inx
+@first: dex                     ; A = song x banks_per_song
+        beq @map
+        clc
+        adc banks_per_song
+        bcc @first              ; always: there are at most 256 banks
+@map:   ldx #0
+@bank:  sta $5FF8,x
+        clc
+        adc #1
+        inx
+        dey
+        bne @bank
+@mapped:
         lda #0
         tax
 @clear: sta $00,x
@@ -815,4 +838,7 @@ commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
         .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_end, cmd_end
+; Set by the NSF builder in an NSF of several songs (see init).
+banks_per_song:
+        .byte 0
 song_header:

@@ -27,6 +27,10 @@ void putText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
   std::copy_n(text.begin(), length, out.begin() + std::ptrdiff_t(offset));
 }
 
+constexpr std::size_t kBankSlots = 8;
+constexpr std::size_t kMaxBanks = 256;
+constexpr std::size_t kBanksOffset = 0x70;
+
 std::vector<std::uint8_t> nsfHeader(const Song& song, const DriverImage& driver) {
   std::vector<std::uint8_t> header(kHeaderSize, 0);
   const std::uint8_t magic[] = {'N', 'E', 'S', 'M', 0x1A};
@@ -46,35 +50,92 @@ std::vector<std::uint8_t> nsfHeader(const Song& song, const DriverImage& driver)
   return header;  // no bank switching, no expansion chips: all zero
 }
 
+// The driver and a song's header and data, from the load address, or how
+// far they pass their limit: $C000 when there are samples, else the vectors.
+struct SongImage {
+  std::vector<std::uint8_t> bytes;
+  std::size_t overflowBytes = 0;
+};
+
+SongImage songImage(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
+  const std::vector<std::uint8_t> data =
+      encodeSongData(song, driver.songHeader, samples.placements);
+  const std::uint32_t dataLimit = samples.bytes.empty() ? kVectorsStart : kSampleBase;
+  const std::uint32_t dataEnd = driver.songHeader + static_cast<std::uint32_t>(data.size());
+  SongImage image;
+  if (dataEnd > dataLimit) {
+    image.overflowBytes = dataEnd - dataLimit;
+    return image;
+  }
+  image.bytes.assign(driver.bytes.begin(), driver.bytes.end());
+  image.bytes.insert(image.bytes.end(), data.begin(), data.end());
+  return image;
+}
+
+NsfBuild overflow(std::size_t bytes, std::string region) {
+  NsfBuild build;
+  build.overflowBytes = bytes;
+  build.overflowRegion = std::move(region);
+  return build;
+}
+
 }  // namespace
 
 NsfBuild buildNsf(const Song& song) {
   const DriverImage& driver = driverImage();
   const SampleLayout samples = layOutSamples(song.samples);
-  const std::vector<std::uint8_t> data =
-      encodeSongData(song, driver.songHeader, samples.placements);
+  SongImage image = songImage(song, driver, samples);
+  if (image.overflowBytes > 0) return overflow(image.overflowBytes, "song data");
+  if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
 
-  // Samples take $C000 on, so song data then ends below them.
-  const std::uint32_t dataLimit = samples.bytes.empty() ? kVectorsStart : kSampleBase;
-  const std::uint32_t dataEnd = driver.songHeader + static_cast<std::uint32_t>(data.size());
   NsfBuild build;
-  if (dataEnd > dataLimit) {
-    build.overflowBytes = dataEnd - dataLimit;
-    build.overflowRegion = "song data";
-    return build;
-  }
-  if (samples.overflowBytes > 0) {
-    build.overflowBytes = samples.overflowBytes;
-    build.overflowRegion = "samples";
-    return build;
-  }
-
   build.image = nsfHeader(song, driver);
-  build.image.insert(build.image.end(), driver.bytes.begin(), driver.bytes.end());
-  build.image.insert(build.image.end(), data.begin(), data.end());
+  build.image.insert(build.image.end(), image.bytes.begin(), image.bytes.end());
   if (!samples.bytes.empty()) {
     build.image.resize(kHeaderSize + (kSampleBase - driver.loadAddress), 0);
     build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
+  }
+  return build;
+}
+
+NsfBuild buildNsf(std::span<const Song> songs) {
+  if (songs.size() == 1) return buildNsf(songs.front());
+  const DriverImage& driver = driverImage();
+  const SampleLayout samples = layOutSamples(songs.front().samples);
+  if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
+  std::vector<SongImage> images;
+  std::size_t banksPerSong = 1;
+  for (const Song& song : songs) {
+    images.push_back(songImage(song, driver, samples));
+    if (images.back().overflowBytes > 0) return overflow(images.back().overflowBytes, "song data");
+    banksPerSong =
+        std::max(banksPerSong, (images.back().bytes.size() + kBankBytes - 1) / kBankBytes);
+  }
+  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
+  const std::size_t banks = songs.size() * banksPerSong + sampleBanks;
+  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, "songs");
+
+  NsfBuild build;
+  build.image = nsfHeader(songs.front(), driver);
+  build.image[0x06] = static_cast<std::uint8_t>(songs.size());
+  const std::size_t patch = driver.banksPerSong - driver.loadAddress;
+  for (SongImage& image : images) {
+    image.bytes[patch] = static_cast<std::uint8_t>(banksPerSong);
+    image.bytes.resize(banksPerSong * kBankBytes, 0);
+    build.image.insert(build.image.end(), image.bytes.begin(), image.bytes.end());
+  }
+  build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
+  // The first song's banks at $8000 on, the samples' at $C000 on; a slot
+  // that neither uses gets a bank all the same, as all zeros would mean no
+  // bank switching.
+  const std::size_t firstSampleBank = songs.size() * banksPerSong;
+  for (std::size_t slot = 0; slot < kBankSlots; ++slot) {
+    const std::size_t sampleSlot = (kSampleBase - driver.loadAddress) / kBankBytes;
+    std::size_t bank = std::min(slot, banks - 1);
+    if (slot >= sampleSlot && slot - sampleSlot < sampleBanks) {
+      bank = firstSampleBank + (slot - sampleSlot);
+    }
+    build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(bank);
   }
   return build;
 }

@@ -12,6 +12,7 @@
 #include "tambrel/driver/play_length.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "sample_layout.hpp"
@@ -23,7 +24,6 @@ namespace tambrel::driver {
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kMetadataSize = 3 * 8 + 2 * 4;
 
 void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(std::uint8_t((value >> shift) & 0xFF));
@@ -64,14 +64,39 @@ PlayLength playLength(const Song& song) {
 }
 
 std::vector<std::uint8_t> withPlayLength(std::vector<std::uint8_t> nsf, const PlayLength& length) {
+  const TrackListing track{{}, length};
+  return withPlayLength(std::move(nsf), std::span(&track, 1));
+}
+
+std::vector<std::uint8_t> withPlayLength(std::vector<std::uint8_t> nsf,
+                                         std::span<const TrackListing> tracks) {
+  const bool banked = std::any_of(nsf.begin() + 0x70, nsf.begin() + 0x78,
+                                  [](std::uint8_t bank) { return bank != 0; });
+  if (banked) {
+    nsf.resize(kHeaderSize + (nsf.size() - kHeaderSize + kBankBytes - 1) / kBankBytes * kBankBytes);
+  }
   const std::size_t programBytes = nsf.size() - kHeaderSize;
-  if (driverImage().loadAddress + programBytes + kMetadataSize > kVectorsStart) return nsf;
+  const std::size_t metadataBytes = 3 * 8 + 2 * 4 * tracks.size();
+  if (!banked && driverImage().loadAddress + programBytes + metadataBytes > kVectorsStart) {
+    return nsf;
+  }
   nsf[0x05] = 2;
   nsf[0x7D] = static_cast<std::uint8_t>(programBytes & 0xFF);
   nsf[0x7E] = static_cast<std::uint8_t>((programBytes >> 8) & 0xFF);
   nsf[0x7F] = static_cast<std::uint8_t>((programBytes >> 16) & 0xFF);
-  appendChunk(nsf, "time", milliseconds(length.milliseconds));
-  appendChunk(nsf, "fade", milliseconds(length.fadeMilliseconds));
+  std::vector<std::uint8_t> times, fades, labels;
+  for (const TrackListing& track : tracks) {
+    const std::vector<std::uint8_t> time = milliseconds(track.length.milliseconds);
+    const std::vector<std::uint8_t> fade = milliseconds(track.length.fadeMilliseconds);
+    times.insert(times.end(), time.begin(), time.end());
+    fades.insert(fades.end(), fade.begin(), fade.end());
+    std::copy_if(track.name.begin(), track.name.end(), std::back_inserter(labels),
+                 [](char c) { return c != 0; });
+    labels.push_back(0);
+  }
+  appendChunk(nsf, "time", times);
+  appendChunk(nsf, "fade", fades);
+  if (tracks.size() > 1) appendChunk(nsf, "tlbl", labels);
   appendChunk(nsf, "NEND", {});
   return nsf;
 }

@@ -43,23 +43,35 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   Diagnostics diagnostics(fileName);
   result.sources.addFile(decodeSource(bytes, fileName, diagnostics));
   Lexer lexer(result.sources, options.sourceDirectory, {options.includeDirectories}, diagnostics);
-  const SongModel model = parse(lexer, diagnostics);
-  result.timed = timeSong(model, diagnostics);
-  const std::map<int, driver::Sample> samples = loadSamples(model, options, diagnostics);
-  result.song = buildDriverSong(model, result.timed, samples, diagnostics);
-  result.channelsUsed = channelsWithNotes(result.timed);
-  result.length = songLength(result.timed);
+  const std::vector<SongModel> models = parse(lexer, diagnostics);
+  // The last song's model knows every sample; every song holds them all, as
+  // an album's songs share the banks they are stored in.
+  const std::map<int, driver::Sample> samples = loadSamples(models.back(), options, diagnostics);
+  std::vector<driver::Song> songs;
+  for (const SongModel& model : models) {
+    TimedSong timed = timeSong(model, diagnostics);
+    driver::Song song = buildDriverSong(model, timed, samples, diagnostics);
+    const std::string name = model.name.location.line > 0 ? model.name.text : model.title.text;
+    if (songs.empty()) {
+      result.channelsUsed = channelsWithNotes(timed);
+      result.length = songLength(timed);
+      result.timed = std::move(timed);
+    } else {
+      result.otherSongs.push_back({name, channelsWithNotes(timed), songLength(timed)});
+    }
+    result.tracks.push_back({name, driver::playLength(song)});
+    songs.push_back(std::move(song));
+  }
   if (!diagnostics.hasErrors()) {
-    driver::NsfBuild build = driver::buildNsf(result.song);
+    driver::NsfBuild build = driver::buildNsf(songs);
     if (build.overflowBytes > 0) {
       diagnostics.error({}, "too much data: the " + build.overflowRegion + " are " +
                                 std::to_string(build.overflowBytes) + " bytes too large to fit");
     } else {
-      const driver::PlayLength length = driver::playLength(result.song);
-      result.tracks.push_back({result.song.title, length});
-      result.nsf = driver::withPlayLength(std::move(build.image), length);
+      result.nsf = driver::withPlayLength(std::move(build.image), result.tracks);
     }
   }
+  result.song = std::move(songs.front());
   result.hasErrors = diagnostics.hasErrors();
   for (Diagnostic& diagnostic : diagnostics.inSourceOrder()) {
     result.diagnostics.push_back(result.sources.resolved(std::move(diagnostic)));
@@ -67,13 +79,38 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   return result;
 }
 
+namespace {
+
+// "channels ABCD, 1:05"
+std::string channelsAndLength(const std::string& channelsUsed, const Rational& length,
+                              driver::Region region) {
+  const std::int64_t seconds = (length / framesPerSecond(region)).roundNearest();
+  const std::string secondsText = std::to_string(seconds % 60);
+  return "channels " + (channelsUsed.empty() ? std::string("none") : channelsUsed) + ", " +
+         std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
+}
+
+}  // namespace
+
 std::string summaryLine(const std::string& outputName, std::size_t fileBytes,
                         const CompileResult& result) {
-  const std::int64_t seconds = (result.length / framesPerSecond(result.song.region)).roundNearest();
-  const std::string secondsText = std::to_string(seconds % 60);
-  return outputName + ": " + std::to_string(fileBytes) + " bytes, channels " +
-         (result.channelsUsed.empty() ? std::string("none") : result.channelsUsed) + ", " +
-         std::to_string(seconds / 60) + ":" + (secondsText.size() < 2 ? "0" : "") + secondsText;
+  const driver::Region region = result.song.region;
+  std::string line = outputName + ": " + std::to_string(fileBytes) + " bytes, ";
+  if (result.otherSongs.empty()) {
+    return line + channelsAndLength(result.channelsUsed, result.length, region);
+  }
+  line += std::to_string(result.otherSongs.size() + 1) + " songs";
+  const auto song = [&](std::size_t number, const std::string& name, const std::string& channels,
+                        const Rational& length) {
+    line += "\n  " + std::to_string(number) + " " + (name.empty() ? "(no name)" : name) + ": " +
+            channelsAndLength(channels, length, region);
+  };
+  song(1, result.tracks.front().name, result.channelsUsed, result.length);
+  for (std::size_t index = 0; index < result.otherSongs.size(); ++index) {
+    const CompiledSong& other = result.otherSongs[index];
+    song(index + 2, other.name, other.channelsUsed, other.length);
+  }
+  return line;
 }
 
 }  // namespace tambrel::mml

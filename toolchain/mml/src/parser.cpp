@@ -118,11 +118,42 @@ class Parser {
  public:
   Parser(Lexer& lexer, Diagnostics& diagnostics) : lexer_(lexer), diagnostics_(diagnostics) {}
 
-  SongModel run() {
+  std::vector<SongModel> run() {
     while (!atEnd()) parseLine();
+    finishSong();
+    // What the NSF's header says is the same for every song.
+    for (SongModel& song : songs_) {
+      song.title = model_.title;
+      song.composer = model_.composer;
+      song.copyright = model_.copyright;
+      song.region = model_.region;
+    }
+    return std::move(songs_);
+  }
+
+  void finishSong() {
     for (Channel channel : kAllChannels) checkStructure(channel);
     checkEnvelopeReferences();
-    return std::move(model_);
+    // The definitions go on to the next song; the channels are this one's.
+    std::array<ChannelScore, kChannelCount> channels = std::move(model_.channels);
+    model_.channels = {};
+    songs_.push_back(model_);
+    songs_.back().channels = std::move(channels);
+  }
+
+  // `#SONG`: the song so far is done, unless this is the first `#SONG`,
+  // before which no channel line may stand; the next one starts from every
+  // definition and setting above.
+  void startSong(const Token& text) {
+    if (songStarted_) {
+      finishSong();
+    } else if (firstChannelLine_) {
+      error(*firstChannelLine_, "a channel line before the first '#SONG' belongs to no song");
+    }
+    songStarted_ = true;
+    for (ChannelScore& score : model_.channels) score.commands.clear();
+    fill_ = {};
+    model_.name = {std::string(text.text), text.location};
   }
 
  private:
@@ -237,6 +268,9 @@ class Parser {
       case DirectiveKind::Region:
         setRegion(text);
         break;
+      case DirectiveKind::Song:
+        startSong(text);
+        break;
     }
   }
 
@@ -285,6 +319,7 @@ class Parser {
   }
 
   void parseChannelLine(const Token& letters) {
+    if (!firstChannelLine_) firstChannelLine_ = letters.location;
     std::vector<Channel> channels;
     std::array<bool, kChannelCount> named{};
     for (std::size_t i = 0; i < letters.text.size(); ++i) {
@@ -946,6 +981,9 @@ class Parser {
   SongModel model_;
   std::vector<Command> lineCommands_;  // one line's, before they go to its channels
   bool phraseOverflowReported_ = false;
+  std::vector<SongModel> songs_;  // the ones done
+  bool songStarted_ = false;
+  std::optional<Location> firstChannelLine_;
   std::map<std::string, PhraseDefinition, std::less<>> phrases_;
   struct ChannelFill {
     std::size_t repeatDepth = 0;
@@ -956,6 +994,8 @@ class Parser {
 
 }  // namespace
 
-SongModel parse(Lexer& lexer, Diagnostics& diagnostics) { return Parser(lexer, diagnostics).run(); }
+std::vector<SongModel> parse(Lexer& lexer, Diagnostics& diagnostics) {
+  return Parser(lexer, diagnostics).run();
+}
 
 }  // namespace tambrel::mml

@@ -5,7 +5,7 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DirectiveInfo, 7> kDirectives = {{
+constexpr std::array<DirectiveInfo, 8> kDirectives = {{
     {"TITLE", DirectiveKind::Title, true},
     {"COMPOSER", DirectiveKind::Composer, true},
     {"COPYRIGHT", DirectiveKind::Copyright, true},
@@ -13,6 +13,7 @@ constexpr std::array<DirectiveInfo, 7> kDirectives = {{
     {"TEMPO", DirectiveKind::Tempo, true},      // its text: the tempo every channel starts at
     {"INCLUDE", DirectiveKind::Include, true},  // its text: a file name in quotes
     {"REGION", DirectiveKind::Region, true},    // its text: NTSC or PAL
+    {"SONG", DirectiveKind::Song, true},        // its text: the name of the song it starts
 }};
 
 }  // namespace

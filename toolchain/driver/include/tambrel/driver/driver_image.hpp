@@ -15,6 +15,7 @@ struct DriverImage {
   std::uint16_t codeStart;  // instructions only from codeStart to codeEnd
   std::uint16_t codeEnd;
   std::uint16_t songHeader;
+  std::uint16_t banksPerSong;  // the byte that tells init how many banks a song of an album takes
 };
 
 const DriverImage& driverImage();

@@ -20,6 +20,19 @@ struct NsfBuild {
 
 NsfBuild buildNsf(const Song& song);
 
+// An NSF of several songs, the player's song n (from 0) playing songs[n].
+// Each song is the driver, its header and its data, as one song's NSF holds
+// them, in banks of its own, the same number for every song; init maps the
+// chosen song's banks at $8000 on. The samples, which every song must hold
+// the same, are stored once, in the banks at $C000 on. One song is built as
+// buildNsf(song) builds it, without banks. overflowRegion "songs" when
+// they pass the 256 banks an NSF can switch among.
+NsfBuild buildNsf(std::span<const Song> songs);
+
+// The bank size of NSF bank switching, and where its registers are.
+inline constexpr std::uint32_t kBankBytes = 0x1000;
+inline constexpr std::uint16_t kFirstBankRegister = 0x5FF8;
+
 // The periods of the real NTSC and PAL frames, which the header gives for
 // the play calls.
 inline constexpr unsigned kNtscPlayPeriodMicroseconds = 16639;

@@ -9,12 +9,6 @@
 
 namespace tambrel::driver {
 
-// What a player lists for a song of the file: its name and how long to play it.
-struct TrackListing {
-  std::string name;
-  PlayLength length;
-};
-
 // The NSF (version 1 or 2) as an NSFe file, for players that read lengths
 // and names only from NSFe (libgme 0.6.3): `NSFE`, then the chunks INFO
 // (addresses, region, chips, song count, first song), BANK when the NSF

@@ -22,16 +22,26 @@ struct CompileOptions {
   SoundConverter soundConverter;                          // for samples that are not raw .dmc files
 };
 
+// A song of an album after its first: what the summary says of it.
+struct CompiledSong {
+  std::string name;
+  std::string channelsUsed;
+  Rational length;
+};
+
 struct CompileResult {
   SourceMap sources;                    // the song's file first, then each file it includes
   std::vector<Diagnostic> diagnostics;  // in source order, at most 50
   bool hasErrors = false;
+  std::vector<std::uint8_t> nsf;  // empty when there is an error
+  // The first song (of an album, the one that the event map describes and
+  // the program plays).
   TimedSong timed;
   driver::Song song;
-  std::vector<std::uint8_t> nsf;  // empty when there is an error
-  std::string channelsUsed;       // "ABCD": the channels that play a note
-  Rational length;                // frames up to the end or the first loop
-  // Each song's name and play length, as an NSFe file lists them.
+  std::string channelsUsed;              // "ABCD": the channels that play a note
+  Rational length;                       // frames up to the end or the first loop
+  std::vector<CompiledSong> otherSongs;  // an album's songs after the first, in order
+  // Each song's name and play length, as NSFe and NSF2 list them.
   std::vector<driver::TrackListing> tracks;
 
   std::string formattedDiagnostics() const;
@@ -41,7 +51,9 @@ struct CompileResult {
 CompileResult compileSource(std::string_view bytes, const std::string& fileName,
                             const CompileOptions& options);
 
-// "song.nsf: 4242 bytes, channels ABCD, 1:05", of a file of fileBytes bytes.
+// "song.nsf: 4242 bytes, channels ABCD, 1:05", of a file of fileBytes bytes;
+// of an album "album.nsf: 9000 bytes, 2 songs", then a line a song:
+// "  1 Night Drive: channels ABCD, 1:05".
 std::string summaryLine(const std::string& outputName, std::size_t fileBytes,
                         const CompileResult& result);
 

@@ -8,8 +8,11 @@
 
 namespace tambrel::mml {
 
-// Reads the lexer's tokens into a song model, checking every command's
-// argument against the command table and each channel's repeats and loop point.
-SongModel parse(Lexer& lexer, Diagnostics& diagnostics);
+// Reads the lexer's tokens into song models, checking every command's
+// argument against the command table and each channel's repeats and loop
+// point: one song, or one for each `#SONG`, each with the definitions and
+// settings above it. The header texts and the region are the whole file's,
+// in every one of them.
+std::vector<SongModel> parse(Lexer& lexer, Diagnostics& diagnostics);
 
 }  // namespace tambrel::mml

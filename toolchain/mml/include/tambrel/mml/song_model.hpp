@@ -63,6 +63,7 @@ struct HeaderText {
 
 struct SongModel {
   HeaderText title, composer, copyright;
+  HeaderText name;  // `#SONG`'s text: the song's own name in an album; none: the title
   bool octaveReversed = false;
   std::optional<int> tempo;                      // `#TEMPO`: where every channel's tempo starts
   driver::Region region = driver::Region::Ntsc;  // `#REGION`

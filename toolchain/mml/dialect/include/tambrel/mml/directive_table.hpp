@@ -14,6 +14,7 @@ enum class DirectiveKind : std::uint8_t {
   Tempo,
   Include,
   Region,
+  Song,
 };
 
 // One directive: '#' and its word at the start of a line.

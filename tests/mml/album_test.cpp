@@ -1,0 +1,137 @@
+// `#SONG`: several songs in one NSF, each with every definition above it,
+// listed and played by libgme one track each.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mml_fixture.hpp"
+#include "tambrel/testing/listening.hpp"
+#include "tambrel/testing/nsf_player.hpp"
+
+namespace tambrel::mml::testing {
+namespace {
+
+using tambrel::testing::NesVoice;
+using tambrel::testing::NsfPlayer;
+using tambrel::testing::Recording;
+using tambrel::testing::Segment;
+
+// Shared definitions, then three songs: one that loops, one on two pulses
+// at another tempo, one with a sample.
+const char* const kShared =
+    "#TITLE Night Album\n#COMPOSER Ada\n"
+    "@v0 = { 15 12 9 6 }\n$riff = { c8 e g }\n"
+    "@DPCM0 = { \"hit.dmc\", 15 }\n";
+const char* const kSongs[] = {
+    "A t120 q6 v12 o4 $riff L a4 > c4 <\n",
+    "A t150 q6 o5 l16 $riff $riff\nB t150 o4 c2\n",
+    "E o0 c4 r4 c4\nC o3 q6 $riff\n",
+};
+const char* const kNames[] = {"Opening", "Second Wind", "Closing"};
+
+// The same notes at the same times: init's bank switching takes a few dozen
+// cycles more, which moves the waveform's phase but no onset or pitch.
+void expectSoundsAlike(const Recording& heard, const Recording& expected) {
+  EXPECT_EQ(heard.warning, "");
+  const std::vector<Segment> notes = soundingSegments(heard);
+  const std::vector<Segment> wanted = soundingSegments(expected);
+  ASSERT_EQ(notes.size(), wanted.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    // On the same frame; the phase can move where the sound is first heard.
+    EXPECT_NEAR(notes[i].onset, wanted[i].onset, 0.004) << "note " << i;
+    if (notes[i].length() < 0.1) continue;  // too short to measure
+    EXPECT_NEAR(pitchHz(heard, notes[i]), pitchHz(expected, wanted[i]), 0.05) << "note " << i;
+  }
+}
+
+class AlbumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(folder_ / "hit.dmc", std::string(257, '\x55'));
+    std::string album = kShared;
+    for (int song = 0; song < 3; ++song) {
+      album += std::string("#SONG ") + kNames[song] + "\n" + kSongs[song];
+    }
+    writeFile(folder_ / "album.mml", album);
+  }
+  CommandOutput mmlc(const std::string& arguments) {
+    return runShell(
+        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
+        folder_);
+  }
+  // The song as a file of its own.
+  std::vector<std::uint8_t> alone(int song) {
+    writeFile(folder_ / "alone.mml", std::string(kShared) + kSongs[song]);
+    EXPECT_EQ(mmlc("alone.mml").status, 0);
+    return readBytes(folder_ / "alone.nsf");
+  }
+  TemporaryFolder folder_;
+};
+
+TEST_F(AlbumTest, SummaryNamesEachSongWithItsLength) {
+  const CommandOutput run = mmlc("album.mml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "album.nsf: " + std::to_string(readFile(folder_ / "album.nsf").size()) +
+                         " bytes, 3 songs\n  1 Opening: channels A, 0:02\n"
+                         "  2 Second Wind: channels AB, 0:01\n  3 Closing: channels CE, 0:02\n");
+  const std::vector<std::uint8_t> nsf = readBytes(folder_ / "album.nsf");
+  EXPECT_EQ(nsf[0x06], 3) << "songs";
+  EXPECT_EQ(nsf[0x07], 1) << "the first plays first";
+  EXPECT_NE(readFile(folder_ / "album.nsf").find(std::string("tlbl") + "Opening"),
+            std::string::npos)
+      << "NSF2's names";
+}
+
+TEST_F(AlbumTest, LibgmeListsEveryTrackAndEachSoundsAsItsOwnSong) {
+  ASSERT_EQ(mmlc("album.mml").status, 0);
+  ASSERT_EQ(mmlc("-o album.nsfe album.mml").status, 0);
+  const std::vector<std::uint8_t> nsf = readBytes(folder_ / "album.nsf");
+  const std::vector<std::uint8_t> nsfe = readBytes(folder_ / "album.nsfe");
+  EXPECT_EQ(NsfPlayer(nsf).trackCount(), 3);
+  EXPECT_EQ(NsfPlayer(nsfe).trackCount(), 3);
+  for (int song = 0; song < 3; ++song) {
+    SCOPED_TRACE(kNames[song]);
+    const std::vector<std::uint8_t> own = alone(song);
+    const tambrel::testing::TrackInfo listed = NsfPlayer(nsfe, song).info();
+    EXPECT_EQ(listed.song, kNames[song]);
+    EXPECT_EQ(listed.title, "Night Album");
+    writeFile(folder_ / "alone.mml", std::string(kShared) + kSongs[song]);
+    ASSERT_EQ(mmlc("-o alone.nsfe alone.mml").status, 0);
+    EXPECT_EQ(listed.lengthMilliseconds,
+              NsfPlayer(readBytes(folder_ / "alone.nsfe")).info().lengthMilliseconds);
+    for (const auto& file : {nsf, nsfe}) {
+      for (NesVoice voice : {NesVoice::Pulse1, NesVoice::Pulse2, NesVoice::Triangle}) {
+        expectSoundsAlike(NsfPlayer(file, song).listen(voice, 6.0),
+                          NsfPlayer(own).listen(voice, 6.0));
+      }
+    }
+  }
+}
+
+struct AlbumProblem {
+  const char* name;
+  const char* mml;
+  const char* err;
+};
+
+class AlbumProblemTest : public ::testing::TestWithParam<AlbumProblem> {};
+
+TEST_P(AlbumProblemTest, Reports) {
+  const CompileResult result = compileText(GetParam().mml, "album.mml");
+  EXPECT_TRUE(result.hasErrors);
+  EXPECT_EQ(result.formattedDiagnostics(), GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlbumProblemTest,
+    ::testing::Values(
+        AlbumProblem{"ChannelLineBeforeTheFirstSong", "A c\n#SONG One\nA d\n",
+                     "album.mml:1:1: error: a channel line before the first '#SONG' belongs to "
+                     "no song\nA c\n^\n"},
+        AlbumProblem{"DefinitionBelowASongIsNotItsOwn",
+                     "#SONG One\nA @v1 c\n#SONG Two\n@v1 = { 9 }\nA @v1 c\n",
+                     "album.mml:2:3: error: volume envelope 1 is not defined\nA @v1 c\n  ^\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tambrel::mml::testing
