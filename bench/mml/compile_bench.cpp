@@ -41,6 +41,50 @@ std::string typicalSong(std::size_t bytes) {
   return song;
 }
 
+// The same kind of song written as people write a long one with phrases:
+// each bar a phrase of its own, defined in a file of parts that the song
+// includes, a part for every 10 KB, the song's lines using the phrases,
+// some phrases using others. Written into `folder` as NAME.mml and its parts.
+std::string phrasedSong(const std::filesystem::path& folder, const std::string& name,
+                        std::size_t bytes) {
+  static const char* const kBars[] = {
+      "o5 e a >c< b a4 e4",         "o4 a >c e c< a >c e c", "o2 a a >a< a a a >a< a",
+      "o5 f a >c d c4.< a8^16 r16", "[o4 f a >c< a]2",       "o2 f4. f8 >f4< f4",
+  };
+  std::string song = "#TITLE Bench\n@v0 = { 15 13 11 9 8 7 }\nABC t133 l8\n";
+  std::string part;
+  int parts = 0;
+  const auto closePart = [&] {
+    const std::string file = name + "-part" + std::to_string(parts++) + ".mml";
+    std::ofstream(folder / file) << part;
+    song += "#INCLUDE \"" + file + "\"\n";
+    part.clear();
+  };
+  std::size_t written = song.size();
+  for (int bar = 0; written < bytes; ++bar) {
+    const std::string phrase = "$bar" + std::to_string(bar);
+    std::string definition = phrase + " = { " + kBars[bar % 6] + " }\n";
+    if (bar % 4 == 3)
+      definition += "$four" + std::to_string(bar) + " = { $bar" + std::to_string(bar - 1) + " " +
+                    phrase + " }\n";
+    part += definition;
+    written += definition.size();
+    if (part.size() >= 10 * 1024) closePart();
+    const std::string line = std::string("ABC"[bar % 3], 1) + " @v0 " +
+                             (bar % 4 == 3 ? "$four" + std::to_string(bar) : phrase) + "\n";
+    // The uses stand after the part that defines them is included.
+    if (part.empty())
+      song += line;
+    else
+      part += line;
+    written += line.size();
+  }
+  if (!part.empty()) closePart();
+  const std::filesystem::path file = folder / (name + ".mml");
+  std::ofstream(file) << song;
+  return file.string();
+}
+
 struct Cost {
   double wall = 0;  // seconds from start to exit
   double cpu = 0;   // seconds of the child's user and system time
@@ -144,6 +188,18 @@ int main() {
   std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
+  const std::string phrasedSmall = phrasedSong(folder.path(), "phrased-100k", 100 * 1024);
+  const std::string phrasedLarge = phrasedSong(folder.path(), "phrased-1m", 1024 * 1024);
+  const std::vector<Cost> phrased = medianCosts(
+      {{TAMBREL_MMLC, "--version"}, {TAMBREL_MMLC, phrasedSmall}, {TAMBREL_MMLC, phrasedLarge}},
+      21);
+  const double phrasedSmallTime = phrased[1].wall - phrased[0].wall;
+  const double phrasedLargeTime = phrased[2].wall - phrased[0].wall;
+  std::printf("the same with phrases, in included files of 10 KB, medians of 21 runs:\n");
+  std::printf("  100 KB of phrases and includes          %8.3f ms\n", phrasedSmallTime * 1e3);
+  std::printf("  1 MB of phrases and includes            %8.3f ms   %.2fx   (target <= 12x)\n",
+              phrasedLargeTime * 1e3, phrasedLargeTime / phrasedSmallTime);
+
   const std::filesystem::path hostileFile = folder / "hostile.mml";
   std::ofstream(hostileFile) << hostileSong();
   const std::vector<std::vector<std::string>> hostileRun{{TAMBREL_MMLC, hostileFile.string()}};
@@ -157,7 +213,8 @@ int main() {
       hostile.wall * 1e3, hostilePeak.peakMegabytes);
 
   const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime &&
-                   hostile.wall <= 0.5 && hostilePeak.peakMegabytes <= 100;
+                   phrasedLargeTime <= 12 * phrasedSmallTime && hostile.wall <= 0.5 &&
+                   hostilePeak.peakMegabytes <= 100;
   std::printf("%s\n", met ? "targets met" : "targets MISSED");
   return met ? 0 : 1;
 }

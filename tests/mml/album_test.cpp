@@ -133,5 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "album.mml:2:3: error: volume envelope 1 is not defined\nA @v1 c\n  ^\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AlbumLimitTest, TwoHundredFiftyFiveSongsAndNoMore) {
+  std::string album;
+  for (int song = 1; song <= 255; ++song) album += "#SONG\nA c64\n";
+  const CompileResult full = compileText(album, "album.mml");
+  EXPECT_FALSE(full.hasErrors) << full.formattedDiagnostics();
+  EXPECT_EQ(full.nsf.at(0x06), 255);
+  const CompileResult over = compileText(album + "#SONG One too many\nA c64\n", "album.mml");
+  ASSERT_EQ(over.diagnostics.size(), 1u);
+  EXPECT_EQ(over.diagnostics[0].message, "an NSF holds at most 255 songs");
+  EXPECT_EQ(over.diagnostics[0].location.line, 511);
+}
+
 }  // namespace
 }  // namespace tambrel::mml::testing

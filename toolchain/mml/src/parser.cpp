@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t kHeaderTextBytes = 31;
 constexpr std::size_t kMaxRepeatDepth = 8;
 constexpr std::size_t kMaxPhraseDepth = 16;
+constexpr std::size_t kMaxSongs = 255;  // the NSF header's count is a byte
 // What the phrases of one channel line may expand to: far more than any song
 // needs, and a bound on the memory of phrases that each use another many times.
 constexpr std::size_t kMaxPhraseCommandsPerLine = 1 << 20;
@@ -145,6 +146,14 @@ class Parser {
   // before which no channel line may stand; the next one starts from every
   // definition and setting above.
   void startSong(const Token& text) {
+    if (songs_.size() + 1 == kMaxSongs) {
+      // What follows goes on in the last song, so that its mistakes are still found.
+      if (!tooManySongsReported_) {
+        error(text.location, "an NSF holds at most " + std::to_string(kMaxSongs) + " songs");
+      }
+      tooManySongsReported_ = true;
+      return;
+    }
     if (songStarted_) {
       finishSong();
     } else if (firstChannelLine_) {
@@ -983,6 +992,7 @@ class Parser {
   bool phraseOverflowReported_ = false;
   std::vector<SongModel> songs_;  // the ones done
   bool songStarted_ = false;
+  bool tooManySongsReported_ = false;
   std::optional<Location> firstChannelLine_;
   std::map<std::string, PhraseDefinition, std::less<>> phrases_;
   struct ChannelFill {

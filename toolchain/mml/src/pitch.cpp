@@ -40,15 +40,26 @@ PeriodTable periodTable(double clocks) {
 
 double cpuHz(driver::Region region) { return region == driver::Region::Pal ? kPalCpuHz : kCpuHz; }
 
-long regionPeriod(int noteNumber, driver::Region region, double divider) {
-  static const PeriodTable ntscPulse = periodTable(kCpuHz / 16.0);
+// Each table is worked out when a song first needs it.
+const PeriodTable& regionTable(driver::Region region, double divider) {
+  if (region == driver::Region::Pal) {
+    if (divider == 16.0) {
+      static const PeriodTable palPulse = periodTable(kPalCpuHz / 16.0);
+      return palPulse;
+    }
+    static const PeriodTable palTriangle = periodTable(kPalCpuHz / 32.0);
+    return palTriangle;
+  }
+  if (divider == 16.0) {
+    static const PeriodTable ntscPulse = periodTable(kCpuHz / 16.0);
+    return ntscPulse;
+  }
   static const PeriodTable ntscTriangle = periodTable(kCpuHz / 32.0);
-  static const PeriodTable palPulse = periodTable(kPalCpuHz / 16.0);
-  static const PeriodTable palTriangle = periodTable(kPalCpuHz / 32.0);
-  const bool pal = region == driver::Region::Pal;
-  const PeriodTable& table =
-      divider == 16.0 ? (pal ? palPulse : ntscPulse) : (pal ? palTriangle : ntscTriangle);
-  return tabledPeriod(noteNumber, cpuHz(region) / divider, table);
+  return ntscTriangle;
+}
+
+long regionPeriod(int noteNumber, driver::Region region, double divider) {
+  return tabledPeriod(noteNumber, cpuHz(region) / divider, regionTable(region, divider));
 }
 
 // "c", "c+", "d"...: the letter on the semitone, else the one below it raised.
