@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(result.nsf.size() > 0x80);
   require(std::string_view(reinterpret_cast<const char*>(result.nsf.data()), 5) == "NESM\x1a");
-  require(tambrel::mml::summaryLine("fuzz.nsf", result.nsf.size(), result).starts_with("fuzz.nsf: "));
+  require(
+      tambrel::mml::summaryLine("fuzz.nsf", result.nsf.size(), result).starts_with("fuzz.nsf: "));
   return 0;
 }
