@@ -14,6 +14,10 @@ using mml::CommandKind;
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+// What a phrase's name is made of, after its '$'.
+bool isNameCharacter(QChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'_';
+}
 
 // How a command shows: notes, ties and slurs as notes, rests, repeats and the
 // loop point each in their own style, any other command as a command, so that
@@ -69,6 +73,9 @@ class LineReader {
           break;
         case Body::Definition:
           definitionBody();
+          break;
+        case Body::Phrase:
+          phraseBody();
           break;
       }
     }
@@ -192,6 +199,12 @@ class LineReader {
 
   // The head and its number, then the body from here on, over lines up to its }.
   void definitionHead(const mml::DefinitionInfo& definition) {
+    if (definition.kind == mml::DefinitionKind::Phrase) {
+      phraseName();
+      context_.body = Body::Phrase;
+      phraseBody();
+      return;
+    }
     const qsizetype start = pos_;
     pos_ += static_cast<qsizetype>(definition.head.size());
     qsizetype number = pos_;
@@ -233,6 +246,37 @@ class LineReader {
       pos_ = end;
     } else {
       ++pos_;
+    }
+  }
+
+  // '$' and the name after it, shown as the definitions are.
+  void phraseName() {
+    const qsizetype start = pos_++;
+    while (isNameCharacter(here())) ++pos_;
+    mark(start, pos_, MmlStyle::Definition);
+  }
+
+  // A phrase's = and braces as a definition's, the commands between them as
+  // a channel line's, over lines up to its }.
+  void phraseBody() {
+    while (!atEnd() && !context_.inComment && context_.body == Body::Phrase) {
+      if (isBlank(here())) {
+        ++pos_;
+      } else if (!comment()) {
+        phrasePart();
+      }
+    }
+    if (context_.body != Body::Phrase) plainRest();
+  }
+
+  void phrasePart() {
+    if (here() == u'}') {
+      single(MmlStyle::Definition);
+      context_.body = Body::LineStart;
+    } else if (here() == u'{' || here() == u'=') {
+      single(MmlStyle::Definition);
+    } else {
+      channelCommand();
     }
   }
 
@@ -307,7 +351,9 @@ class LineReader {
 
   void channelCommand() {
     const qsizetype start = pos_;
-    if (vocabulary_.isNoteLetter(here())) {
+    if (here() == u'$' && isNameCharacter(at(pos_ + 1))) {
+      phraseName();
+    } else if (vocabulary_.isNoteLetter(here())) {
       ++pos_;
       while (vocabulary_.isAccidental(here())) ++pos_;
       command(start, mml::commandInfo(CommandKind::Note));
@@ -348,7 +394,7 @@ int LineContext::toState() const { return static_cast<int>(body) | (inComment ? 
 LineContext LineContext::fromState(int state) {
   if (state < 0) return {};
   const int body = state & 3;
-  return {body <= 2 ? static_cast<Body>(body) : Body::LineStart, (state & 4) != 0};
+  return {static_cast<Body>(body), (state & 4) != 0};
 }
 
 ClassifiedLine classifyMmlLine(QStringView line, LineContext context) {

@@ -12,7 +12,7 @@ enum class MmlStyle : std::uint8_t {
   Comment,     // ; to the end of the line, /* ... */
   Directive,   // a directive the compiler knows: #TITLE, #COMPOSER, #COPYRIGHT, #OCTAVE-REV
   Text,        // a directive's text, a sample's file name
-  Definition,  // @v n = { }, @DPCM n = { }: the head, =, the braces, the comma
+  Definition,  // @v n = { }, @DPCM n = { }: the head, =, the braces, the comma; $name
   Channel,     // the channel letters that start a channel line
   Note,        // a note letter with its accidentals, the tie ^ and the slur &
   Rest,        // r
@@ -31,10 +31,10 @@ struct StyledSpan {
 };
 
 // What a line inherits from the lines before it: an open /* comment, a
-// definition still waiting for its }, and the kind of line that a comment
-// across lines interrupted.
+// definition (or a phrase, whose body is commands) still waiting for its },
+// and the kind of line that a comment across lines interrupted.
 struct LineContext {
-  enum class Body : std::uint8_t { LineStart, Channel, Definition };
+  enum class Body : std::uint8_t { LineStart, Channel, Definition, Phrase };
   Body body = Body::LineStart;
   bool inComment = false;
 

@@ -212,6 +212,12 @@ class MmlClassificationTest : public QObject {
     QTest::newRow("a sample with its file name and rate")
         << "@DPCM 2 = { \"kick.dmc\", 15 } ; bd"
         << "DDDDDDD D D TTTTTTTTTTD 99 D ////";
+    QTest::newRow("a phrase over two lines holds commands, and a channel line uses it")
+        << "$riff = { c8 l4\n  $low > e } ; x\nA k2 $riff r"
+        << "DDDDD D D NL C9\n  DDDD C N D ///\nH C9 DDDDD R";
+    QTest::newRow("a '$' without a name stays plain")
+        << "A $ c"
+        << "H   N";
     QTest::newRow("a definition left open takes the next line")
         << "@v1 = {\nA c"
         << "DDD D D\n   ";
