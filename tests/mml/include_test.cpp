@@ -51,6 +51,16 @@ TEST_F(IncludeTest, FileBesideTheIncludingFileComesFirstThenTheFoldersInOrder) {
       << "the event names the file it is written in";
 }
 
+TEST_F(IncludeTest, FileLargerThanSixteenMegabytesIsNotRead) {
+  writeFile(folder_ / "huge.mml", "A c\n");
+  std::filesystem::resize_file(folder_ / "huge.mml", 16 * 1024 * 1024 + 1);  // sparse
+  writeFile(folder_ / "song.mml", "#INCLUDE \"huge.mml\"\n");
+  const CommandOutput run = mmlc("song.mml");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.substr(0, 71),
+            "song.mml:1:10: error: included file 'huge.mml' is larger than 16 MB\n#IN");
+}
+
 struct IncludeProblem {
   const char* name;
   std::vector<std::pair<const char*, const char*>> files;  // song.mml first

@@ -1,12 +1,20 @@
 #include "tambrel/mml/include_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace tambrel::mml {
+namespace {
+
+// Far beyond any song (an NSF holds a few thousand notes a channel), and a
+// bound on what a mistyped name, such as a disk image's, would cost.
+constexpr std::uintmax_t kMaxIncludedBytes = 16 * 1024 * 1024;
+
+}  // namespace
 
 std::optional<IncludedFile> readIncludedFile(const std::string& name,
                                              const std::filesystem::path& besideDirectory,
@@ -25,16 +33,20 @@ std::optional<IncludedFile> readIncludedFile(const std::string& name,
     std::error_code status;
     // Only a regular file: a FIFO or a device would block or never end.
     if (!std::filesystem::is_regular_file(candidate, status)) continue;
-    std::ifstream in(candidate, std::ios::binary);
-    if (!in) {
-      error = "cannot read included file '" + candidate.string() + "': " + std::strerror(errno);
+    const std::filesystem::path shown = candidate.lexically_normal();
+    if (std::filesystem::file_size(candidate, status) > kMaxIncludedBytes) {
+      error = "included file '" + shown.string() + "' is larger than 16 MB";
       return std::nullopt;
     }
-    IncludedFile file{candidate.lexically_normal(),
-                      std::filesystem::weakly_canonical(candidate, status),
+    std::ifstream in(candidate, std::ios::binary);
+    if (!in) {
+      error = "cannot read included file '" + shown.string() + "': " + std::strerror(errno);
+      return std::nullopt;
+    }
+    IncludedFile file{shown, std::filesystem::weakly_canonical(candidate, status),
                       std::string(std::istreambuf_iterator<char>(in), {})};
     if (in.bad()) {
-      error = "cannot read included file '" + candidate.string() + "'";
+      error = "cannot read included file '" + shown.string() + "'";
       return std::nullopt;
     }
     return file;
