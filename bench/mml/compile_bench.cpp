@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,9 @@ std::string typicalSong(std::size_t bytes) {
 }
 
 // The same kind of song written as people write a long one with phrases:
-// each bar a phrase of its own, defined in a file of parts that the song
-// includes, a part for every 10 KB, the song's lines using the phrases,
-// some phrases using others. Written into `folder` as NAME.mml and its parts.
+// each bar a phrase of its own, defined in files that the song includes,
+// one for every 10 KB, the song's lines using the phrases,
+// some phrases using others. Written into `folder` as NAME.mml and the files it includes.
 std::string phrasedSong(const std::filesystem::path& folder, const std::string& name,
                         std::size_t bytes) {
   static const char* const kBars[] = {
@@ -52,13 +53,13 @@ std::string phrasedSong(const std::filesystem::path& folder, const std::string& 
       "o5 f a >c d c4.< a8^16 r16", "[o4 f a >c< a]2",       "o2 f4. f8 >f4< f4",
   };
   std::string song = "#TITLE Bench\n@v0 = { 15 13 11 9 8 7 }\nABC t133 l8\n";
-  std::string part;
-  int parts = 0;
-  const auto closePart = [&] {
-    const std::string file = name + "-part" + std::to_string(parts++) + ".mml";
-    std::ofstream(folder / file) << part;
+  std::string piece;
+  int pieces = 0;
+  const auto closePiece = [&] {
+    const std::string file = name + "-" + std::to_string(pieces++) + ".mml";
+    std::ofstream(folder / file) << piece;
     song += "#INCLUDE \"" + file + "\"\n";
-    part.clear();
+    piece.clear();
   };
   std::size_t written = song.size();
   for (int bar = 0; written < bytes; ++bar) {
@@ -67,19 +68,19 @@ std::string phrasedSong(const std::filesystem::path& folder, const std::string& 
     if (bar % 4 == 3)
       definition += "$four" + std::to_string(bar) + " = { $bar" + std::to_string(bar - 1) + " " +
                     phrase + " }\n";
-    part += definition;
+    piece += definition;
     written += definition.size();
-    if (part.size() >= 10 * 1024) closePart();
-    const std::string line = std::string("ABC"[bar % 3], 1) + " @v0 " +
+    if (piece.size() >= 10 * 1024) closePiece();
+    const std::string line = std::string(1, "ABC"[bar % 3]) + " @v0 " +
                              (bar % 4 == 3 ? "$four" + std::to_string(bar) : phrase) + "\n";
-    // The uses stand after the part that defines them is included.
-    if (part.empty())
+    // The uses stand after the file that defines them is included.
+    if (piece.empty())
       song += line;
     else
-      part += line;
+      piece += line;
     written += line.size();
   }
-  if (!part.empty()) closePart();
+  if (!piece.empty()) closePiece();
   const std::filesystem::path file = folder / (name + ".mml");
   std::ofstream(file) << song;
   return file.string();
@@ -188,6 +189,13 @@ int main() {
   std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
+  // Measured before anything more is compiled in this process: a child that
+  // posix_spawn starts counts the parent's pages in its peak until it execs.
+  const std::filesystem::path hostileFile = folder / "hostile.mml";
+  std::ofstream(hostileFile) << hostileSong();
+  const std::vector<std::vector<std::string>> hostileRun{{TAMBREL_MMLC, hostileFile.string()}};
+  const Cost hostile = medianCosts(hostileRun, 5).front();
+  const Cost hostilePeak = runProgram(hostileRun.front());
   const std::string phrasedSmall = phrasedSong(folder.path(), "phrased-100k", 100 * 1024);
   const std::string phrasedLarge = phrasedSong(folder.path(), "phrased-1m", 1024 * 1024);
   const std::vector<Cost> phrased = medianCosts(
@@ -195,16 +203,22 @@ int main() {
       21);
   const double phrasedSmallTime = phrased[1].wall - phrased[0].wall;
   const double phrasedLargeTime = phrased[2].wall - phrased[0].wall;
+  // Only its first message is kept: the bench's own memory would count in the
+  // peak of the programs it starts after.
+  const std::string phrasedOutcome = [&] {
+    tambrel::mml::CompileOptions inFolder;
+    inFolder.sourceDirectory = folder.path();
+    std::ifstream text(phrasedLarge);
+    const tambrel::mml::CompileResult result = tambrel::mml::compileSource(
+        std::string(std::istreambuf_iterator<char>(text), {}), phrasedLarge, inFolder);
+    return result.hasErrors ? result.diagnostics.front().message : std::string("no error");
+  }();
   std::printf("the same with phrases, in included files of 10 KB, medians of 21 runs:\n");
+  std::printf("  (1 MB: %s)\n", phrasedOutcome.c_str());
   std::printf("  100 KB of phrases and includes          %8.3f ms\n", phrasedSmallTime * 1e3);
   std::printf("  1 MB of phrases and includes            %8.3f ms   %.2fx   (target <= 12x)\n",
               phrasedLargeTime * 1e3, phrasedLargeTime / phrasedSmallTime);
 
-  const std::filesystem::path hostileFile = folder / "hostile.mml";
-  std::ofstream(hostileFile) << hostileSong();
-  const std::vector<std::vector<std::string>> hostileRun{{TAMBREL_MMLC, hostileFile.string()}};
-  const Cost hostile = medianCosts(hostileRun, 5).front();
-  const Cost hostilePeak = runProgram(hostileRun.front());
   std::printf("worst song of at most 1 KB found (%zu bytes), median of 5 runs:\n",
               hostileSong().size());
   std::printf(

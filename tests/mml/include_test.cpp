@@ -34,18 +34,18 @@ TEST_F(IncludeTest, FileBesideTheIncludingFileComesFirstThenTheFoldersInOrder) {
   for (const char* folder : {"one", "two", "one/sub"}) {
     std::filesystem::create_directories(folder_ / folder);
   }
-  writeFile(folder_ / "one/part.mml", "A c4\n#INCLUDE \"tail.mml\"\n");
-  writeFile(folder_ / "two/part.mml", "A d4\n");
+  writeFile(folder_ / "one/verse.mml", "A c4\n#INCLUDE \"tail.mml\"\n");
+  writeFile(folder_ / "two/verse.mml", "A d4\n");
   writeFile(folder_ / "two/tail.mml", "A e4\n");
   writeFile(folder_ / "one/tail.mml", "A f4\n");
-  writeFile(folder_ / "song.mml", "#INCLUDE \"part.mml\"\n");
+  writeFile(folder_ / "song.mml", "#INCLUDE \"verse.mml\"\n");
   ASSERT_EQ(mmlc("-I two -I one --map song.mml").status, 0);
   EXPECT_EQ(readBytes(folder_ / "song.nsf"), compileText("A d4\n").nsf);
   ASSERT_EQ(mmlc("-I one -I two --map song.mml").status, 0);
   EXPECT_EQ(readBytes(folder_ / "song.nsf"), compileText("A c4 f4\n").nsf)
-      << "tail.mml beside one/part.mml, before the folders";
+      << "tail.mml beside one/verse.mml, before the folders";
   EXPECT_NE(readFile(folder_ / "song.map.json")
-                .find(R"("files":["song.mml","one/part.mml","one/tail.mml"])"),
+                .find(R"("files":["song.mml","one/verse.mml","one/tail.mml"])"),
             std::string::npos);
   EXPECT_NE(readFile(folder_ / "song.map.json").find(R"(["A","n",2,1,3,2,)"), std::string::npos)
       << "the event names the file it is written in";
