@@ -47,6 +47,11 @@ void addEffects(driver::Song& song) {
   for (std::size_t voice = 0; voice < 4; ++voice) {
     for (Event& event : song.tracks[voice].events) event.pitchEnvelope = 0;
   }
+  // A vibrato that swings from the second frame of every tone note.
+  song.vibratos[0] = {1, 2, 30};
+  for (std::size_t voice = 0; voice < 3; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.vibrato = 0;
+  }
   song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};
   for (std::size_t voice = 0; voice < 2; ++voice) {
     for (Event& event : song.tracks[voice].events) event.dutyEnvelope = 0;

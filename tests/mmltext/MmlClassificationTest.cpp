@@ -117,6 +117,7 @@ Look lookOf(mml::CommandKind kind) {
     case Detune:
     case EarlyRelease:
     case DutyEnvelope:
+    case Vibrato:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

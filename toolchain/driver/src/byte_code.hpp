@@ -23,6 +23,9 @@ inline constexpr std::uint8_t kPitchEnvelope = 0x8C;  // + pitch envelope 0-63, 
 inline constexpr std::uint8_t kNoPitchEnvelope = 0xFF;
 inline constexpr std::uint8_t kDutyEnvelope = 0x8D;  // + duty envelope 0-63, or none
 inline constexpr std::uint8_t kNoDutyEnvelope = 0xFF;
+inline constexpr std::uint8_t kExtended = 0x8E;     // + the extended command's byte
+inline constexpr std::uint8_t kVibrato = 0x00;      // extended, + delay, quarter (0: none)
+inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15

@@ -32,7 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; thirteen table pointers, copied to pitch_lo_ptr...
+HDR_TABLES = 80    ; thirteen table pointers; the first two copied to pitch_lo_ptr
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -46,6 +46,8 @@ gate          = block_c        ; frames left of sound, count form
 length        = block_c + 2    ; frames of the following events, count form
 block_d:      .res 20
 gate_length   = block_d        ; sounding frames of the following notes, count form
+vib_quarter   = block_d + 2    ; frames of a quarter of the vibrato's swing; 0: none (never on noise)
+vib_delay     = block_d + 3    ; frames a note holds its pitch before it swings
 block_e:      .res 20
 flags         = block_e        ; ENDED, SOUNDING...
 volume        = block_e + 1    ; constant volume
@@ -53,6 +55,9 @@ tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
+vib_wait      = block_f + 1    ; frames of the delay left
+vib_count     = block_f + 2    ; frames left before the swing turns
+vib_pos_lo    = block_f + 3    ; the swing's offset, timer steps in 8.8 (+ 1/2, to round)
 block_g:      .res 20
 accum         = block_g        ; the loop's phase less its denominator, 32 bits
 block_h:      .res 20
@@ -67,21 +72,39 @@ next_release  = block_j        ; the release part of next_env
 tenv          = block_j + 2    ; running duty envelope; high byte 0: none
 block_k:      .res 20
 next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
+vib_pos_hi    = block_k + 2
+vib_step_lo   = block_k + 3    ; timer steps the swing moves a frame, 8.8, signed
+; Fields of the three tone voices only (X = 0, 4, 8).
+block_l:      .res 12
+vib_step_hi   = block_l
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
-env_lo_ptr:   .res 2
-env_hi_ptr:   .res 2
-smp_addr_ptr: .res 2
-smp_len_ptr:  .res 2
-smp_rate_ptr: .res 2
-penv_lo_ptr:  .res 2
-penv_hi_ptr:  .res 2
-rel_lo_ptr:   .res 2
-rel_hi_ptr:   .res 2
-tenv_lo_ptr:  .res 2
-tenv_hi_ptr:  .res 2
+table_ptr:    .res 2           ; the other tables, through table_lookup
 temp:         .res 3
 jump:         .res 2
+
+; The tables other than the pitch table are read only at commands: their
+; pointers stay in the header, so that the zero page has room.
+TABLE_ENV_LO  = 2
+TABLE_ENV_HI  = 3
+TABLE_SMP_ADDR = 4
+TABLE_SMP_LEN = 5
+TABLE_SMP_RATE = 6
+TABLE_PENV_LO = 7
+TABLE_PENV_HI = 8
+TABLE_REL_LO  = 9
+TABLE_REL_HI  = 10
+TABLE_TENV_LO = 11
+TABLE_TENV_HI = 12
+
+; A = entry Y of header table number `table`; keeps X and Y.
+.macro table_lookup table
+        lda song_header+HDR_TABLES+2*table
+        sta table_ptr
+        lda song_header+HDR_TABLES+2*table+1
+        sta table_ptr+1
+        lda (table_ptr),y
+.endmacro
 
 .macro read_stream
         .local done
@@ -109,7 +132,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #25
+        ldx #3
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -196,8 +219,9 @@ play:
         beq @gate_off
         dec gate+1,x
 @sound: lda penv+1,x
+        ora vib_quarter,x
         beq :+
-        jsr write_running_pitch
+        jsr write_moving_pitch
 :       lda tenv+1,x
         beq :+
         jsr step_duty
@@ -259,15 +283,37 @@ follow_envelope:
         lda (env,x)
         rts
 
+; The vibrato's next frame: after its delay, the offset moves by the step
+; for a quarter of the swing, then turns every half swing, a triangle
+; about the note's pitch. Then writes the pitch.
+write_moving_pitch:
+        lda vib_quarter,x
+        beq write_pitch
+        lda vib_wait,x
+        beq @swing
+        dec vib_wait,x
+        jmp write_pitch
+@swing: clc
+        lda vib_pos_lo,x
+        adc vib_step_lo,x
+        sta vib_pos_lo,x
+        lda vib_pos_hi,x
+        adc vib_step_hi,x
+        sta vib_pos_hi,x
+        dec vib_count,x
+        bne write_pitch
+        lda vib_quarter,x       ; a half swing to the other side
+        asl a
+        sta vib_count,x
+        jsr negate_vib_step
 ; Writes slot X's pitch: its note's, moved by the running pitch envelope's
 ; next step (timer steps, noise notes on noise; the data holds them as
-; steps to add, a step up being a shorter period), kept within the
-; registers' range. The timer's high byte restarts the phase: it is written
-; only when it changes. write_running_pitch: a pitch envelope is running.
+; steps to add, a step up being a shorter period) and by the vibrato's
+; offset, kept within the registers' range. The timer's high byte restarts
+; the phase: it is written only when it changes.
 write_pitch:
         lda penv+1,x
         beq pitch_step          ; none: A = 0
-write_running_pitch:
         lda (penv,x)
         cmp #$80                ; the next two bytes name the offset to go on from
         bne @step
@@ -295,10 +341,23 @@ pitch_step:
         cmp #$80
         bcc :+
         dey
-:       clc                     ; timer = base + step, 16 bits
+:       sty temp+2
+        ldy vib_quarter,x
+        beq @add
+        clc                     ; the vibrato's offset, rounded, sign extended
+        adc vib_pos_hi,x
+        sta temp+1
+        lda vib_pos_hi,x
+        and #$80
+        beq :+
+        lda #$FF
+:       adc temp+2
+        sta temp+2
+        lda temp+1
+@add:   clc                     ; timer = base + step, 16 bits
         adc base_lo,x
         sta temp+1
-        tya
+        lda temp+2
         adc base_hi,x
         bmi @lowest
         cmp #8
@@ -332,6 +391,31 @@ pitch_step:
 :       ora tone,x
         sta $400E
         rts
+
+; A = vib_quarter: every note swings anew from its own pitch, upwards
+; first; a slurred note skips the delay that is over.
+start_vibrato:
+        sta vib_count,x
+        lda #$80
+        sta vib_pos_lo,x
+        lda #0
+        sta vib_pos_hi,x
+        lda flags,x
+        lsr a
+        bcs :+
+        lda vib_delay,x
+        sta vib_wait,x
+:       lda vib_step_hi,x       ; a negative step: a shorter period, up
+        bmi :+
+negate_vib_step:
+        sec
+        lda #0
+        sbc vib_step_lo,x
+        sta vib_step_lo,x
+        lda #0
+        sbc vib_step_hi,x
+        sta vib_step_hi,x
+:       rts
 
 ; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
 ; the next two bytes name the duty to go on from.
@@ -406,7 +490,10 @@ fetch:
 ; A tone or noise note, its pitch in base_lo and base_hi: the pitch envelope
 ; starts unless the note is slurred, and moves the pitch from the first frame.
 pitched_note:
-        lda flags,x
+        lda vib_quarter,x
+        beq :+
+        jsr start_vibrato
+:       lda flags,x
         lsr a                   ; SLUR: the running pitch envelope goes on
         bcs @running
         lda next_penv+1,x
@@ -527,15 +614,15 @@ setting:
 set_envelope:
         and #$3F
         tay
-        lda (env_lo_ptr),y
+        table_lookup TABLE_ENV_LO
         sta next_env,x
-        lda (rel_lo_ptr),y
+        table_lookup TABLE_REL_LO
         sta next_release,x
         sta release,x
-        lda (rel_hi_ptr),y
+        table_lookup TABLE_REL_HI
         sta next_release+1,x
         sta release+1,x
-        lda (env_hi_ptr),y
+        table_lookup TABLE_ENV_HI
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it starts this envelope
         lda next_env,x
@@ -595,11 +682,11 @@ start_sample:
         tay
         lda #$0F                ; stops a sample that is playing
         sta $4015
-        lda (smp_rate_ptr),y
+        table_lookup TABLE_SMP_RATE
         sta $4010
-        lda (smp_addr_ptr),y
+        table_lookup TABLE_SMP_ADDR
         sta $4012
-        lda (smp_len_ptr),y
+        table_lookup TABLE_SMP_LEN
         sta $4013
         lda #$1F
         sta $4015
@@ -681,10 +768,10 @@ cmd_pitch_envelope:
         iny                     ; $FF: none
         beq @none
         dey
-        lda (penv_lo_ptr),y
+        table_lookup TABLE_PENV_LO
         sta next_penv,x
         sta penv,x
-        lda (penv_hi_ptr),y
+        table_lookup TABLE_PENV_HI
         bne @high               ; song data lies above $8000
 @none:  tya                     ; 0
 @high:  sta next_penv+1,x
@@ -698,14 +785,42 @@ cmd_duty_envelope:
         iny                     ; $FF: none
         beq @none
         dey
-        lda (tenv_lo_ptr),y
+        table_lookup TABLE_TENV_LO
         sta next_tenv,x
         sta tenv,x
-        lda (tenv_hi_ptr),y
+        table_lookup TABLE_TENV_HI
         bne @high               ; song data lies above $8000
 @none:  tya                     ; 0
 @high:  sta next_tenv+1,x
         sta tenv+1,x
+        jmp fetch
+
+; Extended commands: the byte after $8E picks one.
+cmd_extended:
+        read_stream
+        asl a
+        tay
+        lda extended_commands,y
+        sta jump
+        lda extended_commands+1,y
+        sta jump+1
+        jmp (jump)
+
+; The vibrato of the following notes: delay, then the frames of a quarter
+; swing (0: none).
+cmd_vibrato:
+        read_stream
+        sta vib_delay,x
+        read_stream
+        sta vib_quarter,x
+        jmp fetch
+
+; The vibrato's step for the following notes, timer steps a frame in 8.8.
+cmd_vibrato_step:
+        read_stream
+        sta vib_step_lo,x
+        read_stream
+        sta vib_step_hi,x
         jmp fetch
 
 cmd_full_gate:
@@ -814,5 +929,9 @@ duty_bits:
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
-        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_end, cmd_end
+        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_extended
+        .addr cmd_vibrato_step
+; The commands after $8E, by the byte that follows it.
+extended_commands:
+        .addr cmd_vibrato
 song_header:

@@ -1,6 +1,7 @@
 #include "song_encoder.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "byte_code.hpp"
@@ -173,6 +174,24 @@ bool hasPitchEnvelope(const Song& song, const Event& event) {
   return found != song.pitchEnvelopes.end() && !found->second.offsets.empty();
 }
 
+const Vibrato* vibratoOf(const Song& song, const Event& event) {
+  if (!event.vibrato || *event.vibrato >= 64) return nullptr;
+  const auto found = song.vibratos.find(*event.vibrato);
+  if (found == song.vibratos.end() || found->second.depthCents == 0) return nullptr;
+  return &found->second;
+}
+
+// The vibrato's step for a note of this timer, in timer steps a frame (8.8,
+// negative: upwards first): its offset at the swing's peak is the depth in
+// cents of this note, half way between the depths up and down, so that
+// every note swings by the same interval.
+unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
+  const double cents = vibrato.depthCents / 1200.0;
+  const double peak = (timer + 1.0) * (std::exp2(cents) - std::exp2(-cents)) / 2;
+  const long step = std::lround(peak * 256 / std::max<int>(vibrato.quarterFrames, 1));
+  return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
+}
+
 // The byte-code of one track; a command only where a value changes. A loop
 // point is reached from two states, the first arrival and the track's end:
 // the commands that only the first arrival needs go before the loop target,
@@ -194,11 +213,13 @@ class TrackEncoder {
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound, pitch, duty;
+    std::optional<unsigned> tone, sound, pitch, duty, vibrato, vibratoStep;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
+      if (vibrato == other.vibrato) shared.vibrato = vibrato;
+      if (vibratoStep == other.vibratoStep) shared.vibratoStep = vibratoStep;
       if (tone == other.tone) shared.tone = tone;
       if (pitch == other.pitch) shared.pitch = pitch;
       if (duty == other.duty) shared.duty = duty;
@@ -210,6 +231,8 @@ class TrackEncoder {
     // The wanted values that `other` already holds.
     Settings heldBy(const Settings& other) const {
       Settings held;
+      if (vibrato && vibrato == other.vibrato) held.vibrato = vibrato;
+      if (vibratoStep && vibratoStep == other.vibratoStep) held.vibratoStep = vibratoStep;
       if (tone && tone == other.tone) held.tone = tone;
       if (pitch && pitch == other.pitch) held.pitch = pitch;
       if (duty && duty == other.duty) held.duty = duty;
@@ -222,6 +245,7 @@ class TrackEncoder {
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
   static constexpr unsigned kEnvelopeFlag = 0x100;
+  static constexpr unsigned kNoVibrato = 0;  // else its delay x 256 + its quarter
 
   // What the driver's init sets up.
   static Settings initialState(Voice voice) {
@@ -230,6 +254,8 @@ class TrackEncoder {
     known.sound = bc::kInitialVolume;
     known.pitch = bc::kNoPitchEnvelope;
     known.duty = bc::kNoDutyEnvelope;
+    known.vibrato = kNoVibrato;
+    known.vibratoStep = 0;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
@@ -295,6 +321,13 @@ class TrackEncoder {
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
     wanted.pitch =
         hasPitchEnvelope(context_.song, event) ? *event.pitchEnvelope : bc::kNoPitchEnvelope;
+    if (isTonal(voice)) {
+      const Vibrato* vibrato = vibratoOf(context_.song, event);
+      wanted.vibrato =
+          vibrato ? unsigned(vibrato->delay) << 8 | std::min<unsigned>(vibrato->quarterFrames, 127)
+                  : kNoVibrato;
+      if (vibrato) wanted.vibratoStep = vibratoStep(*vibrato, event.pitch & 0x7FF);
+    }
     return wanted;
   }
 
@@ -316,9 +349,21 @@ class TrackEncoder {
       out_.byte(bc::kPitchEnvelope);
       out_.byte(*wanted.pitch);
     }
+    if (wanted.vibrato && wanted.vibrato != known_.vibrato) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kVibrato);
+      out_.byte(*wanted.vibrato >> 8);
+      out_.byte(*wanted.vibrato & 0xFF);
+    }
+    if (wanted.vibratoStep && wanted.vibratoStep != known_.vibratoStep) {
+      out_.byte(bc::kVibratoStep);
+      out_.word(*wanted.vibratoStep);
+    }
     if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
     if (wanted.length && wanted.length != known_.length) length(*wanted.length);
     if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.vibrato) known_.vibrato = wanted.vibrato;
+    if (wanted.vibratoStep) known_.vibratoStep = wanted.vibratoStep;
     if (wanted.pitch) known_.pitch = wanted.pitch;
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;

@@ -111,6 +111,7 @@ class TrackBuilder {
     if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
     out.pitchEnvelope = event.pitchEnvelope;
     out.dutyEnvelope = event.dutyEnvelope;
+    out.vibrato = event.vibrato;
     if (!event.slursIntoNext && channel_ != Channel::E) {
       // round(frames x gate / 8), halves up, and no later than the early
       // release.
@@ -201,6 +202,11 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
       envelope.offsets.push_back(static_cast<std::int8_t>(offset));
     envelope.loopIndex = definition.loopIndex;
     song.pitchEnvelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.vibratos) {
+    song.vibratos.emplace(number, driver::Vibrato{static_cast<std::uint8_t>(definition.delay),
+                                                  static_cast<std::uint8_t>(definition.speed),
+                                                  static_cast<std::uint8_t>(definition.depth)});
   }
   song.samples = samples;
   return song;

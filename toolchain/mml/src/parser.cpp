@@ -32,6 +32,13 @@ constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offse
                                         false};
 constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
 constexpr Range kSampleRateRange{0, 15};
+// A vibrato's values, in the order they are written.
+struct VibratoValue {
+  std::string_view name;
+  Range range;
+};
+constexpr std::array<VibratoValue, 3> kVibratoValues = {
+    {{"vibrato delay", {0, 255}}, {"vibrato speed", {1, 127}}, {"vibrato depth", {0, 100}}}};
 
 std::string rangeText(Range range) {
   std::string text = "(";
@@ -504,6 +511,8 @@ class Parser {
         return parseEnvelopeDefinition(start, info, kDutyEnvelope, model_.dutyEnvelopes);
       case DefinitionKind::Sample:
         return parseSampleDefinition(start, info);
+      case DefinitionKind::Vibrato:
+        return parseVibratoDefinition(start, info);
     }
     return false;
   }
@@ -603,6 +612,56 @@ class Parser {
     // do not bring a second, misleading message.
     if (!valid) envelope.levels.assign(1, 0);
     envelopes.emplace(*number, std::move(envelope));
+    return true;
+  }
+
+  bool parseVibratoDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
+    if (!number) return false;
+    const std::string name = "vibrato " + std::to_string(*number);
+    std::vector<int> values;
+    bool valid = true;
+    while (true) {
+      const Token* token = nextInDefinition();
+      if (token == nullptr) {
+        error(start.location, name + " has no closing '}'");
+        return false;
+      }
+      ++pos_;
+      if (token->kind == TokenKind::Symbol && token->text == "}") break;
+      if (token->kind == TokenKind::Number && values.size() < kVibratoValues.size()) {
+        const VibratoValue& value = kVibratoValues[values.size()];
+        if (!inRange(token->value, value.range)) {
+          error(token->location, std::string(value.name) + " " + std::string(token->text) +
+                                     " is out of range " + rangeText(value.range));
+          valid = false;
+        }
+        values.push_back(token->value);
+      } else if (token->kind == TokenKind::Number) {
+        error(token->location, name + " takes three values: delay, speed and depth");
+        valid = false;
+      } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
+        error(token->location, "unexpected " + describe(*token) + " in a vibrato");
+        valid = false;
+      }
+    }
+    if (values.size() < kVibratoValues.size() && valid) {
+      error(start.location, name + " takes three values: delay, speed and depth");
+      valid = false;
+    }
+    if (const auto known = model_.vibratos.find(*number); known != model_.vibratos.end()) {
+      error(start.location, name + " is defined twice (first at line " +
+                                std::to_string(known->second.location.line) + ")");
+      return true;
+    }
+    // A vibrato with a mistake still counts as defined, as an envelope does.
+    VibratoDefinition vibrato{start.location};
+    if (valid) {
+      vibrato.delay = values[0];
+      vibrato.speed = values[1];
+      vibrato.depth = values[2];
+    }
+    model_.vibratos.emplace(*number, vibrato);
     return true;
   }
 
@@ -749,9 +808,11 @@ class Parser {
     checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
     checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
     checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
+    checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
   }
 
-  void checkEnvelopeReferences(CommandKind kind, const std::map<int, EnvelopeDefinition>& defined) {
+  template <typename Definition>
+  void checkEnvelopeReferences(CommandKind kind, const std::map<int, Definition>& defined) {
     const CommandInfo& info = commandInfo(kind);
     for (Channel channel : kAllChannels) {
       if (!info.meaningful[static_cast<std::size_t>(channel)]) continue;

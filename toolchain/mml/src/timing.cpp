@@ -24,6 +24,7 @@ struct PlayState {
   std::optional<int> envelope;
   std::optional<int> pitchEnvelope;
   std::optional<int> dutyEnvelope;
+  std::optional<int> vibrato;
   int detune = 0;
   int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
@@ -177,6 +178,11 @@ class ChannelTimer {
         state_.dutyEnvelope =
             command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
         break;
+      case CommandKind::Vibrato:
+        if (!meaningful(command.kind)) break;
+        state_.vibrato =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::EarlyRelease:
         state_.earlyRelease = command.value;
         break;
@@ -280,7 +286,8 @@ class ChannelTimer {
   bool soundChangedSince(const TimedEvent& previous) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
-           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope;
+           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope ||
+           previous.vibrato != state_.vibrato;
   }
 
   void playRest(const Command& command) {
@@ -325,6 +332,7 @@ class ChannelTimer {
     event.envelope = state_.envelope;
     event.pitchEnvelope = state_.pitchEnvelope;
     event.dutyEnvelope = state_.dutyEnvelope;
+    event.vibrato = state_.vibrato;
     event.detune = static_cast<std::int8_t>(state_.detune);
     event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;

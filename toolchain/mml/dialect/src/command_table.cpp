@@ -10,7 +10,7 @@ constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, 
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 22> kCommands = {{
+constexpr std::array<CommandInfo, 23> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -201,6 +201,16 @@ constexpr std::array<CommandInfo, 22> kCommands = {{
      {0, 63},
      kNoPitchEnvelope,
      kPulseChannels,
+     std::nullopt,
+     {}},
+    // Without a number: no vibrato.
+    {"@m",
+     CommandKind::Vibrato,
+     "vibrato",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kTimerChannels,
      std::nullopt,
      {}},
 }};

@@ -5,11 +5,12 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 4> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 5> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
     {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
     {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
+    {"@m", DefinitionKind::Vibrato, "vibrato"},
 }};
 
 }  // namespace

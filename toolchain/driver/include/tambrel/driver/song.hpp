@@ -36,6 +36,15 @@ struct PitchEnvelope {
   std::optional<std::size_t> loopIndex;  // as a volume envelope's
 };
 
+// A triangle swing of the pitch about each note's: it waits `delay` frames
+// from the note's start, rises to `depthCents` above the note in
+// `quarterFrames`, falls as far below in twice that, and so on.
+struct Vibrato {
+  std::uint8_t delay = 0;          // 0 to 255
+  std::uint8_t quarterFrames = 1;  // 1 to 127
+  std::uint8_t depthCents = 0;     // 0 to 100; 0: none
+};
+
 struct Sample {
   std::vector<std::uint8_t> bytes;  // raw DMC bytes, 16n + 1 of them, at most 4081
   std::uint8_t rate = 15;           // DMC rate index, 0 to 15
@@ -53,6 +62,7 @@ struct Event {
   std::optional<std::uint8_t> envelope;  // envelope number
   std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
   std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
+  std::optional<std::uint8_t> vibrato;        // vibrato number; tone voices
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -78,6 +88,7 @@ struct Song {
   std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
   std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
+  std::map<int, Vibrato> vibratos;              // by number, 0 to 63
   std::map<int, Sample> samples;                // by sample number, 0 to 63
 };
 

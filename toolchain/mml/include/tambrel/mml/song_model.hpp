@@ -48,6 +48,14 @@ struct EnvelopeDefinition {
   std::optional<std::size_t> releaseIndex;  // the levels after '>', played after the gate
 };
 
+// `@m n = { delay, speed, depth }`.
+struct VibratoDefinition {
+  Location location;
+  int delay = 0;  // frames before the swing
+  int speed = 1;  // frames of a quarter swing
+  int depth = 0;  // cents, 0: none
+};
+
 struct SampleDefinition {
   Location location;
   Location fileLocation;
@@ -68,6 +76,7 @@ struct SongModel {
   std::map<int, EnvelopeDefinition> envelopes;
   std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3
   std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
+  std::map<int, VibratoDefinition> vibratos;
   std::map<int, SampleDefinition> samples;
 
   ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }

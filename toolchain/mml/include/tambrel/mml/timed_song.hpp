@@ -28,6 +28,7 @@ struct TimedEvent {
   std::optional<std::uint8_t> envelope;
   std::optional<std::uint8_t> pitchEnvelope;
   std::optional<std::uint8_t> dutyEnvelope;
+  std::optional<std::uint8_t> vibrato;
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -33,6 +33,7 @@ enum class CommandKind : std::uint8_t {
   Detune,
   EarlyRelease,
   DutyEnvelope,
+  Vibrato,
 };
 
 enum class Argument {

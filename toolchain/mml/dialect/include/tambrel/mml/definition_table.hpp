@@ -6,7 +6,7 @@
 
 namespace tambrel::mml {
 
-enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope };
+enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope, Vibrato };
 
 // One kind of definition: its head at the start of a line, then a number,
 // '=' and a body in braces.
