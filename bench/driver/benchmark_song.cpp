@@ -52,6 +52,14 @@ void addEffects(driver::Song& song) {
   for (std::size_t voice = 0; voice < 3; ++voice) {
     for (Event& event : song.tracks[voice].events) event.vibrato = 0;
   }
+  // A chord that changes note every frame, on every tone note.
+  song.arpeggios[0] = {{0, 4, 7}, 0};
+  for (std::size_t voice = 0; voice < 3; ++voice) {
+    for (Event& event : song.tracks[voice].events) {
+      event.arpeggio = 0;
+      event.arpeggioNote = 48;
+    }
+  }
   song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};
   for (std::size_t voice = 0; voice < 2; ++voice) {
     for (Event& event : song.tracks[voice].events) event.dutyEnvelope = 0;

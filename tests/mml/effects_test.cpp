@@ -78,5 +78,48 @@ TEST(VibratoTest, NoneAndDepthZeroPlayTheNoteSteady) {
   for (int frame = 32; frame < 88; ++frame) EXPECT_NEAR(cents[frame], 0, 2) << "frame " << frame;
 }
 
+struct ArpeggioCase {
+  const char* name;
+  const char* mml;  // a 48-frame o4 c on the channel, its notes 4 frames each
+  NesVoice voice;
+  int divider;                 // 16 for pulse, 32 for triangle
+  int detune;                  // timer steps up
+  std::vector<int> semitones;  // in turn, from the note's first frame
+};
+
+class ArpeggioTest : public ::testing::TestWithParam<ArpeggioCase> {};
+
+// An arpeggio plays each of its semitones for its frames in turn: each frame
+// sounds the timer period of that note, less the detune.
+TEST_P(ArpeggioTest, EachFramePlaysTheNoteOfItsSemitone) {
+  const ArpeggioCase& c = GetParam();
+  const Recording recording = hear(c.mml, c.voice, 1.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  for (int frame = 0; frame < 48; ++frame) {
+    if (frame % 4 != 1 && frame % 4 != 2) continue;  // frames apart from their neighbours
+    const int semitone = c.semitones[static_cast<std::size_t>(frame / 4) % c.semitones.size()];
+    const long timer = std::lround(kCpu / (c.divider * equalTemperedHz(48 + semitone))) - 1;
+    const double hz = kCpu / (c.divider * static_cast<double>(timer - c.detune + 1));
+    const Segment window{onset + (frame - 1) * kFrame, onset + (frame + 2) * kFrame};
+    EXPECT_NEAR(pitchHz(recording, window, kFrame), hz, hz * 0.003) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arpeggios, ArpeggioTest,
+    ::testing::Values(
+        ArpeggioCase{"DefinedWithALoopAndADetune",
+                     "@n0 = { 0 0 0 0 | 12 12 12 12 7 7 7 7 -5 -5 -5 -5 }\nA o4 @d3 @n0 c%48\n",
+                     NesVoice::Pulse1,
+                     16,
+                     3,
+                     {0, 12, 7, -5, 12, 7, -5, 12, 7, -5, 12, 7}},
+        ArpeggioCase{
+            "ChordOnTheTriangle", "C o4 c%48:047/4\n", NesVoice::Triangle, 32, 0, {0, 4, 7}},
+        ArpeggioCase{"ChordOfTwoOnPulse", "B o4 c%48:09/4\n", NesVoice::Pulse2, 16, 0, {0, 9}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tambrel::mml::testing

@@ -118,6 +118,7 @@ Look lookOf(mml::CommandKind kind) {
     case EarlyRelease:
     case DutyEnvelope:
     case Vibrato:
+    case Arpeggio:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

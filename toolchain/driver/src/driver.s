@@ -60,28 +60,35 @@ vib_count     = block_f + 2    ; frames left before the swing turns
 vib_pos_lo    = block_f + 3    ; the swing's offset, timer steps in 8.8 (+ 1/2, to round)
 block_g:      .res 20
 accum         = block_g        ; the loop's phase less its denominator, 32 bits
-block_h:      .res 20
+; Fields that the DPCM voice never uses: blocks of four records, to X = 12.
+block_h:      .res 16
 penv          = block_h        ; running pitch envelope; high byte 0: none
 next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byte 0: none
-block_i:      .res 20
+block_i:      .res 16
 base_lo       = block_i        ; the note's timer, or noise period index
 base_hi       = block_i + 1
 release       = block_i + 2    ; the running envelope's release part; high byte 0: none
-block_j:      .res 20
+block_j:      .res 16
 next_release  = block_j        ; the release part of next_env
 tenv          = block_j + 2    ; running duty envelope; high byte 0: none
-block_k:      .res 20
+block_k:      .res 16
 next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
 vib_pos_hi    = block_k + 2
 vib_step_lo   = block_k + 3    ; timer steps the swing moves a frame, 8.8, signed
+block_n:      .res 16
+arp           = block_n        ; running arpeggio; high byte 0: none (never on noise)
+arp_note      = block_n + 2    ; the note's number for the arpeggio (pulse notes)
+arp_fix       = block_n + 3    ; the note's timer less the arpeggio table's (detune)
 ; Fields of the three tone voices only (X = 0, 4, 8).
 block_l:      .res 12
 vib_step_hi   = block_l
+next_arp      = block_l + 1    ; arpeggio the next attack starts; high byte 0: none
+block_m:      .res 12
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 table_ptr:    .res 2           ; the other tables, through table_lookup
+jump          = table_ptr      ; a command's address: never needed at once with it
 temp:         .res 3
-jump:         .res 2
 
 ; The tables other than the pitch table are read only at commands: their
 ; pointers stay in the header, so that the zero page has room.
@@ -96,6 +103,9 @@ TABLE_REL_LO  = 9
 TABLE_REL_HI  = 10
 TABLE_TENV_LO = 11
 TABLE_TENV_HI = 12
+TABLE_ARP_LO  = 13
+TABLE_ARP_HI  = 14
+CHROMA_NOTES  = 128
 
 ; A = entry Y of header table number `table`; keeps X and Y.
 .macro table_lookup table
@@ -220,6 +230,7 @@ play:
         dec gate+1,x
 @sound: lda penv+1,x
         ora vib_quarter,x
+        ora arp+1,x
         beq :+
         jsr write_moving_pitch
 :       lda tenv+1,x
@@ -343,7 +354,7 @@ pitch_step:
         dey
 :       sty temp+2
         ldy vib_quarter,x
-        beq @add
+        beq :++
         clc                     ; the vibrato's offset, rounded, sign extended
         adc vib_pos_hi,x
         sta temp+1
@@ -354,12 +365,14 @@ pitch_step:
 :       adc temp+2
         sta temp+2
         lda temp+1
-@add:   clc                     ; timer = base + step, 16 bits
+:       ldy arp+1,x
+        bne @arpeggio
+        clc                     ; timer = base + step, 16 bits
         adc base_lo,x
         sta temp+1
         lda temp+2
         adc base_hi,x
-        bmi @lowest
+@range: bmi @lowest
         cmp #8
         bcc @write
         lda #$FF                ; above the timer's 11 bits: its highest
@@ -391,6 +404,55 @@ pitch_step:
 :       ora tone,x
         sta $400E
         rts
+; The arpeggio's next offset, in semitones from arp_note: the timer of
+; that note (the table's first or last past its ends), less the detune.
+@arpeggio:
+        sta temp+1              ; the offset so far, its high byte in temp+2
+        lda (arp,x)
+        cmp #$80                ; the next two bytes name the offset to go on from
+        bne @offset
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       lda (arp,x)
+        sta temp
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       lda (arp,x)
+        sta arp+1,x
+        lda temp
+        sta arp,x
+        lda (arp,x)
+@offset:
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       tay
+        clc
+        adc arp_note,x
+        cmp #CHROMA_NOTES
+        bcc @note
+        cpy #$80                ; past the table: below or above it
+        lda #0
+        bcs @note
+        lda #CHROMA_NOTES - 1
+@note:  tay
+        lda arp_fix,x
+        bpl :+
+        dec temp+2
+:       clc
+        adc temp+1
+        sta temp+1
+        bcc :+
+        inc temp+2
+:       clc
+        lda temp+1
+        adc chroma_lo,y
+        sta temp+1
+        lda temp+2
+        adc chroma_hi,y
+        jmp @range
 
 ; A = vib_quarter: every note swings anew from its own pitch, upwards
 ; first; a slurred note skips the delay that is over.
@@ -493,7 +555,24 @@ pitched_note:
         lda vib_quarter,x
         beq :+
         jsr start_vibrato
-:       lda flags,x
+:       cpx #SLOT_NOISE
+        beq @pitch_envelope
+        lda flags,x
+        lsr a                   ; SLUR: the running arpeggio goes on
+        bcs :+
+        lda next_arp,x
+        sta arp,x
+        lda next_arp+1,x
+        sta arp+1,x
+:       lda arp+1,x
+        beq @pitch_envelope
+        ldy arp_note,x          ; the detune, as the arpeggio's table lacks it
+        sec
+        lda base_lo,x
+        sbc chroma_lo,y
+        sta arp_fix,x
+@pitch_envelope:
+        lda flags,x
         lsr a                   ; SLUR: the running pitch envelope goes on
         bcs @running
         lda next_penv+1,x
@@ -508,6 +587,8 @@ pitched_note:
         bne @moved
 @plain: cpx #SLOT_NOISE         ; most notes: the pitch as it is
         beq @noise
+        lda arp+1,x
+        bne @moved
         lda base_lo,x
         sta $4002,x
         lda base_hi,x
@@ -815,6 +896,29 @@ cmd_vibrato:
         sta vib_quarter,x
         jmp fetch
 
+; The arpeggio of the next attack, and of a slurred note right after.
+cmd_arpeggio:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        table_lookup TABLE_ARP_LO
+        sta next_arp,x
+        sta arp,x
+        table_lookup TABLE_ARP_HI
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_arp+1,x
+        sta arp+1,x
+        jmp fetch
+
+; The note number of the following notes, for their arpeggio.
+cmd_arpeggio_note:
+        read_stream
+        sta arp_note,x
+        jmp fetch
+
 ; The vibrato's step for the following notes, timer steps a frame in 8.8.
 cmd_vibrato_step:
         read_stream
@@ -933,5 +1037,25 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato
+        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note
+; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
+; notes (the triangle's a note number 12 higher).
+chroma_lo:
+        .byte $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF
+        .byte $FF, $FF, $FF, $FF, $FF, $F1, $7F, $13, $AD, $4D, $F3, $9D, $4C, $00, $B8, $74
+        .byte $34, $F8, $BF, $89, $56, $26, $F9, $CE, $A6, $80, $5C, $3A, $1A, $FB, $DF, $C4
+        .byte $AB, $93, $7C, $67, $52, $3F, $2D, $1C, $0C, $FD, $EF, $E1, $D5, $C9, $BD, $B3
+        .byte $A9, $9F, $96, $8E, $86, $7E, $77, $70, $6A, $64, $5E, $59, $54, $4F, $4B, $46
+        .byte $42, $3F, $3B, $38, $34, $31, $2F, $2C, $29, $27, $25, $23, $21, $1F, $1D, $1B
+        .byte $1A, $18, $17, $15, $14, $13, $12, $11, $10, $0F, $0E, $0D, $0C, $0C, $0B, $0A
+        .byte $0A, $09, $08, $08, $07, $07, $06, $06, $06, $05, $05, $05, $04, $04, $04, $03
+chroma_hi:
+        .byte $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07
+        .byte $07, $07, $07, $07, $07, $07, $07, $07, $06, $06, $05, $05, $05, $05, $04, $04
+        .byte $04, $03, $03, $03, $03, $03, $02, $02, $02, $02, $02, $02, $02, $01, $01, $01
+        .byte $01, $01, $01, $01, $01, $01, $01, $01, $01, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
 song_header:

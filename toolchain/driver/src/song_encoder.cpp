@@ -168,6 +168,12 @@ bool hasDutyEnvelope(const Song& song, const Event& event) {
   return found != song.dutyEnvelopes.end() && !found->second.levels.empty();
 }
 
+bool hasArpeggio(const Song& song, const Event& event) {
+  if (!event.arpeggio || *event.arpeggio >= 128) return false;
+  const auto found = song.arpeggios.find(*event.arpeggio);
+  return found != song.arpeggios.end() && !found->second.offsets.empty();
+}
+
 bool hasPitchEnvelope(const Song& song, const Event& event) {
   if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
   const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
@@ -213,13 +219,15 @@ class TrackEncoder {
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound, pitch, duty, vibrato, vibratoStep;
+    std::optional<unsigned> tone, sound, pitch, duty, vibrato, vibratoStep, arpeggio, arpeggioNote;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
       if (vibrato == other.vibrato) shared.vibrato = vibrato;
       if (vibratoStep == other.vibratoStep) shared.vibratoStep = vibratoStep;
+      if (arpeggio == other.arpeggio) shared.arpeggio = arpeggio;
+      if (arpeggioNote == other.arpeggioNote) shared.arpeggioNote = arpeggioNote;
       if (tone == other.tone) shared.tone = tone;
       if (pitch == other.pitch) shared.pitch = pitch;
       if (duty == other.duty) shared.duty = duty;
@@ -233,6 +241,8 @@ class TrackEncoder {
       Settings held;
       if (vibrato && vibrato == other.vibrato) held.vibrato = vibrato;
       if (vibratoStep && vibratoStep == other.vibratoStep) held.vibratoStep = vibratoStep;
+      if (arpeggio && arpeggio == other.arpeggio) held.arpeggio = arpeggio;
+      if (arpeggioNote && arpeggioNote == other.arpeggioNote) held.arpeggioNote = arpeggioNote;
       if (tone && tone == other.tone) held.tone = tone;
       if (pitch && pitch == other.pitch) held.pitch = pitch;
       if (duty && duty == other.duty) held.duty = duty;
@@ -256,6 +266,8 @@ class TrackEncoder {
     known.duty = bc::kNoDutyEnvelope;
     known.vibrato = kNoVibrato;
     known.vibratoStep = 0;
+    known.arpeggio = bc::kNoArpeggio;
+    known.arpeggioNote = 0;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
@@ -327,6 +339,9 @@ class TrackEncoder {
           vibrato ? unsigned(vibrato->delay) << 8 | std::min<unsigned>(vibrato->quarterFrames, 127)
                   : kNoVibrato;
       if (vibrato) wanted.vibratoStep = vibratoStep(*vibrato, event.pitch & 0x7FF);
+      const bool arpeggio = hasArpeggio(context_.song, event);
+      wanted.arpeggio = arpeggio ? *event.arpeggio : bc::kNoArpeggio;
+      if (arpeggio) wanted.arpeggioNote = event.arpeggioNote;
     }
     return wanted;
   }
@@ -355,6 +370,16 @@ class TrackEncoder {
       out_.byte(*wanted.vibrato >> 8);
       out_.byte(*wanted.vibrato & 0xFF);
     }
+    if (wanted.arpeggio && wanted.arpeggio != known_.arpeggio) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kArpeggio);
+      out_.byte(*wanted.arpeggio);
+    }
+    if (wanted.arpeggioNote && wanted.arpeggioNote != known_.arpeggioNote) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kArpeggioNote);
+      out_.byte(*wanted.arpeggioNote);
+    }
     if (wanted.vibratoStep && wanted.vibratoStep != known_.vibratoStep) {
       out_.byte(bc::kVibratoStep);
       out_.word(*wanted.vibratoStep);
@@ -364,6 +389,8 @@ class TrackEncoder {
     if (wanted.tone) known_.tone = wanted.tone;
     if (wanted.vibrato) known_.vibrato = wanted.vibrato;
     if (wanted.vibratoStep) known_.vibratoStep = wanted.vibratoStep;
+    if (wanted.arpeggio) known_.arpeggio = wanted.arpeggio;
+    if (wanted.arpeggioNote) known_.arpeggioNote = wanted.arpeggioNote;
     if (wanted.pitch) known_.pitch = wanted.pitch;
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;
@@ -451,6 +478,11 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   }
   const std::size_t dutyEnvelopeSlots =
       dutyEnvelopes.empty() ? 0 : std::size_t(dutyEnvelopes.back()) + 1;
+  std::vector<int> arpeggios;
+  for (const auto& [number, envelope] : song.arpeggios) {
+    if (number >= 0 && number < 128 && !envelope.offsets.empty()) arpeggios.push_back(number);
+  }
+  const std::size_t arpeggioSlots = arpeggios.empty() ? 0 : std::size_t(arpeggios.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
@@ -469,7 +501,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
       pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
       sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
       pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots, dutyEnvelopeSlots,
-      dutyEnvelopeSlots};
+      dutyEnvelopeSlots,   arpeggioSlots,       arpeggioSlots};
   unsigned tablesEnd = address();
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     setWord(bc::kHeaderTables + 2 * t, tablesEnd);
@@ -500,6 +532,11 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     pitchEnvelopeAddress[std::size_t(number)] = envelopeData;
     envelopeData += static_cast<unsigned>(song.pitchEnvelopes.at(number).offsets.size()) + 3;
   }
+  std::vector<unsigned> arpeggioAddress(arpeggioSlots, 0);
+  for (int number : arpeggios) {
+    arpeggioAddress[std::size_t(number)] = envelopeData;
+    envelopeData += static_cast<unsigned>(song.arpeggios.at(number).offsets.size()) + 3;
+  }
   for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : envelopeAddress) out.byte(a >> 8);
 
@@ -521,6 +558,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   for (unsigned a : releaseAddress) out.byte(a >> 8);
   for (unsigned a : dutyEnvelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : dutyEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : arpeggioAddress) out.byte(a & 0xFF);
+  for (unsigned a : arpeggioAddress) out.byte(a >> 8);
 
   // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
@@ -555,6 +594,17 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     // As steps to add to the timer: a step up is a shorter period.
     for (std::int8_t offset : envelope.offsets) {
       out.byte(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
+    }
+    const std::size_t last = envelope.offsets.size() - 1;
+    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
+    out.byte(bc::kPitchEnvelopeJump);
+    out.word(start + static_cast<unsigned>(goOn));
+  }
+  for (int number : arpeggios) {
+    const PitchEnvelope& envelope = song.arpeggios.at(number);
+    const unsigned start = address();
+    for (std::int8_t offset : envelope.offsets) {
+      out.byte(static_cast<std::uint8_t>(std::clamp<int>(offset, -127, 127)));
     }
     const std::size_t last = envelope.offsets.size() - 1;
     const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;

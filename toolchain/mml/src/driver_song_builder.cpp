@@ -24,13 +24,48 @@ std::string rangeText(Range range) {
   return std::to_string(range.min) + " to " + std::to_string(range.max);
 }
 
+// The arpeggios that notes' chords stand for, numbered after the 64 that
+// `@n` can name, one for each different chord.
+class ChordArpeggios {
+ public:
+  static constexpr int kFirst = 64;
+  static constexpr int kLast = 127;
+
+  std::optional<std::uint8_t> numberOf(Chord chord, Location location, Diagnostics& diagnostics) {
+    if (const auto known = numbers_.find(chord.packed); known != numbers_.end()) {
+      return known->second;
+    }
+    const int number = kFirst + static_cast<int>(numbers_.size());
+    if (number > kLast) {
+      diagnostics.error(location, "a song has at most " + std::to_string(kLast - kFirst + 1) +
+                                      " different chords");
+      return std::nullopt;
+    }
+    numbers_.emplace(chord.packed, static_cast<std::uint8_t>(number));
+    driver::PitchEnvelope& arpeggio = arpeggios_[number];
+    for (std::size_t i = 0; i < chord.size(); ++i) {
+      arpeggio.offsets.insert(arpeggio.offsets.end(), static_cast<std::size_t>(chord.frames()),
+                              static_cast<std::int8_t>(chord.semitone(i)));
+    }
+    arpeggio.loopIndex = 0;
+    return static_cast<std::uint8_t>(number);
+  }
+  const std::map<int, driver::PitchEnvelope>& arpeggios() const { return arpeggios_; }
+
+ private:
+  std::map<std::uint32_t, std::uint8_t> numbers_;
+  std::map<int, driver::PitchEnvelope> arpeggios_;
+};
+
 class TrackBuilder {
  public:
   TrackBuilder(Channel channel, const TimedChannel& timed,
-               const std::map<int, SampleDefinition>& definedSamples, Diagnostics& diagnostics)
+               const std::map<int, SampleDefinition>& definedSamples, ChordArpeggios& chords,
+               Diagnostics& diagnostics)
       : channel_(channel),
         timed_(timed),
         definedSamples_(definedSamples),
+        chords_(chords),
         diagnostics_(diagnostics) {}
 
   driver::Track run() {
@@ -112,6 +147,12 @@ class TrackBuilder {
     out.pitchEnvelope = event.pitchEnvelope;
     out.dutyEnvelope = event.dutyEnvelope;
     out.vibrato = event.vibrato;
+    out.arpeggio = event.arpeggio;
+    if (event.chord.size() > 0)
+      out.arpeggio = chords_.numberOf(event.chord, event.location, diagnostics_);
+    // The triangle sounds a pulse's note an octave higher on the same timer.
+    const int pulseNote = event.noteNumber + (channel_ == Channel::C ? 12 : 0);
+    out.arpeggioNote = static_cast<std::uint8_t>(std::clamp(pulseNote, 0, 127));
     if (!event.slursIntoNext && channel_ != Channel::E) {
       // round(frames x gate / 8), halves up, and no later than the early
       // release.
@@ -167,6 +208,7 @@ class TrackBuilder {
   Channel channel_;
   const TimedChannel& timed_;
   const std::map<int, SampleDefinition>& definedSamples_;
+  ChordArpeggios& chords_;
   Diagnostics& diagnostics_;
 };
 
@@ -179,9 +221,19 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.title = model.title.text;
   song.artist = model.composer.text;
   song.copyright = model.copyright.text;
+  ChordArpeggios chords;
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    song.tracks[index] = TrackBuilder(channel, timed[index], model.samples, diagnostics).run();
+    song.tracks[index] =
+        TrackBuilder(channel, timed[index], model.samples, chords, diagnostics).run();
+  }
+  song.arpeggios = chords.arpeggios();
+  for (const auto& [number, definition] : model.arpeggios) {
+    driver::PitchEnvelope arpeggio;
+    for (int offset : definition.levels)
+      arpeggio.offsets.push_back(static_cast<std::int8_t>(offset));
+    arpeggio.loopIndex = definition.loopIndex;
+    song.arpeggios.emplace(number, std::move(arpeggio));
   }
   for (const auto& [number, definition] : model.envelopes) {
     driver::Envelope envelope;

@@ -31,6 +31,8 @@ constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", 
 constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
                                         false};
 constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
+constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, false};
+constexpr Range kChordFramesRange{1, 15};
 constexpr Range kSampleRateRange{0, 15};
 // A vibrato's values, in the order they are written.
 struct VibratoValue {
@@ -351,7 +353,9 @@ class Parser {
       command.kind = CommandKind::Note;
       command.letter = token.text[0];
       command.value = *semitone + parseAccidentals();
-      return parseLength(command, Argument::OptionalLength) ? std::optional(command) : std::nullopt;
+      if (!parseLength(command, Argument::OptionalLength)) return std::nullopt;
+      if (peekSymbol(":") && !parseChord(command)) return std::nullopt;
+      return command;
     }
     const CommandInfo* info = nullptr;
     if (token.text == "@" && peek().kind == TokenKind::Symbol &&
@@ -377,6 +381,42 @@ class Parser {
         return parseNumber(command, *info) ? std::optional(command) : std::nullopt;
     }
     return std::nullopt;
+  }
+
+  // `:047` after a note: two to four digits, the semitones of its chord,
+  // then `/n` for the frames of each.
+  bool parseChord(Command& command) {
+    const Token& colon = take();
+    if (peek().kind != TokenKind::Number) {
+      error(colon.location, "':' needs the chord's semitones, two to four digits such as 047");
+      return false;
+    }
+    const Token& digits = take();
+    if (digits.text.size() < 2 || digits.text.size() > Chord::kMaxNotes) {
+      error(digits.location, "a chord has two to four notes, one digit each, not '" +
+                                 std::string(digits.text) + "'");
+      return false;
+    }
+    std::vector<int> semitones;
+    for (char digit : digits.text) semitones.push_back(digit - '0');
+    int frames = 1;
+    if (peekSymbol("/")) {
+      const Token& slash = take();
+      if (peek().kind != TokenKind::Number) {
+        error(slash.location,
+              "'/' needs the frames of each chord note " + rangeText(kChordFramesRange));
+        return false;
+      }
+      const Token& number = take();
+      if (!inRange(number.value, kChordFramesRange)) {
+        error(number.location, "chord speed " + std::string(number.text) + " is out of range " +
+                                   rangeText(kChordFramesRange));
+        return false;
+      }
+      frames = number.value;
+    }
+    command.chord = Chord::of(semitones, frames);
+    return true;
   }
 
   // Held within kMaxAccidentalShift, far past every channel's range, so that
@@ -513,6 +553,8 @@ class Parser {
         return parseSampleDefinition(start, info);
       case DefinitionKind::Vibrato:
         return parseVibratoDefinition(start, info);
+      case DefinitionKind::Arpeggio:
+        return parseEnvelopeDefinition(start, info, kArpeggio, model_.arpeggios);
     }
     return false;
   }
@@ -809,6 +851,7 @@ class Parser {
     checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
     checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
     checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
+    checkEnvelopeReferences(CommandKind::Arpeggio, model_.arpeggios);
   }
 
   template <typename Definition>

@@ -25,6 +25,7 @@ struct PlayState {
   std::optional<int> pitchEnvelope;
   std::optional<int> dutyEnvelope;
   std::optional<int> vibrato;
+  std::optional<int> arpeggio;
   int detune = 0;
   int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
@@ -183,6 +184,11 @@ class ChannelTimer {
         state_.vibrato =
             command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
         break;
+      case CommandKind::Arpeggio:
+        if (!meaningful(command.kind)) break;
+        state_.arpeggio =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::EarlyRelease:
         state_.earlyRelease = command.value;
         break;
@@ -271,7 +277,7 @@ class ChannelTimer {
       TimedEvent& previous = result_.events.back();
       // A change of volume, envelope or tone between the two needs an event
       // of its own to reach the driver; without one the slur is a tie.
-      if (previous.noteNumber == number && !soundChangedSince(previous)) {
+      if (previous.noteNumber == number && !soundChangedSince(previous, chordOf(command))) {
         previous.slursIntoNext = false;
         advance(length);
         return;
@@ -283,11 +289,17 @@ class ChannelTimer {
     append(TimedEvent::Kind::Note, command, length, number);
   }
 
-  bool soundChangedSince(const TimedEvent& previous) const {
+  bool soundChangedSince(const TimedEvent& previous, const Chord& chord) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
            previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope ||
-           previous.vibrato != state_.vibrato;
+           previous.vibrato != state_.vibrato || previous.arpeggio != state_.arpeggio ||
+           previous.chord != chord;
+  }
+
+  // A chord means something on the tone channels only.
+  Chord chordOf(const Command& command) const {
+    return meaningful(CommandKind::Arpeggio) ? command.chord : Chord{};
   }
 
   void playRest(const Command& command) {
@@ -333,6 +345,8 @@ class ChannelTimer {
     event.pitchEnvelope = state_.pitchEnvelope;
     event.dutyEnvelope = state_.dutyEnvelope;
     event.vibrato = state_.vibrato;
+    event.arpeggio = state_.arpeggio;
+    if (kind == TimedEvent::Kind::Note) event.chord = chordOf(command);
     event.detune = static_cast<std::int8_t>(state_.detune);
     event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;

@@ -10,7 +10,7 @@ constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, 
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 23> kCommands = {{
+constexpr std::array<CommandInfo, 24> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -207,6 +207,16 @@ constexpr std::array<CommandInfo, 23> kCommands = {{
     {"@m",
      CommandKind::Vibrato,
      "vibrato",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kTimerChannels,
+     std::nullopt,
+     {}},
+    // Without a number: no arpeggio.
+    {"@n",
+     CommandKind::Arpeggio,
+     "arpeggio",
      Argument::OptionalNumber,
      {0, 63},
      kNoPitchEnvelope,

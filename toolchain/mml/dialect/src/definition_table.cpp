@@ -5,12 +5,13 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 5> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 6> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
     {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
     {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
     {"@m", DefinitionKind::Vibrato, "vibrato"},
+    {"@n", DefinitionKind::Arpeggio, "arpeggio"},
 }};
 
 }  // namespace

@@ -63,6 +63,10 @@ struct Event {
   std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
   std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
   std::optional<std::uint8_t> vibrato;        // vibrato number; tone voices
+  std::optional<std::uint8_t> arpeggio;       // arpeggio number, 0 to 127; tone voices
+  // The note's number as a pulse plays it (the triangle's 12 higher), which
+  // an arpeggio's semitones count from: 0 is o0 c.
+  std::uint8_t arpeggioNote = 0;
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -89,7 +93,9 @@ struct Song {
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
   std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
   std::map<int, Vibrato> vibratos;              // by number, 0 to 63
-  std::map<int, Sample> samples;                // by sample number, 0 to 63
+  // Semitones up from the note, -63 to 63, one a frame; by number, 0 to 127.
+  std::map<int, PitchEnvelope> arpeggios;
+  std::map<int, Sample> samples;  // by sample number, 0 to 63
 };
 
 }  // namespace tambrel::driver

@@ -9,6 +9,7 @@
 #include "tambrel/mml/channel.hpp"
 #include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/mml/rational.hpp"
+#include "tambrel/mml/song_model.hpp"
 
 // Each channel as the notes and rests it plays once through, repeats
 // unrolled, at exact times in frames from the song's start.
@@ -29,6 +30,8 @@ struct TimedEvent {
   std::optional<std::uint8_t> pitchEnvelope;
   std::optional<std::uint8_t> dutyEnvelope;
   std::optional<std::uint8_t> vibrato;
+  std::optional<std::uint8_t> arpeggio;
+  Chord chord;                   // the note's own, in place of the arpeggio
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -34,6 +34,7 @@ enum class CommandKind : std::uint8_t {
   EarlyRelease,
   DutyEnvelope,
   Vibrato,
+  Arpeggio,
 };
 
 enum class Argument {

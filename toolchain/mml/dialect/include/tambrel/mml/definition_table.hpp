@@ -6,7 +6,14 @@
 
 namespace tambrel::mml {
 
-enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope, Vibrato };
+enum class DefinitionKind : std::uint8_t {
+  Envelope,
+  Sample,
+  PitchEnvelope,
+  DutyEnvelope,
+  Vibrato,
+  Arpeggio
+};
 
 // One kind of definition: its head at the start of a line, then a number,
 // '=' and a body in braces.
