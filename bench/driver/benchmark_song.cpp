@@ -58,6 +58,7 @@ void addEffects(driver::Song& song) {
     for (Event& event : song.tracks[voice].events) {
       event.arpeggio = 0;
       event.arpeggioNote = 48;
+      event.glideFrames = 4;
     }
   }
   song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};

@@ -121,5 +121,44 @@ INSTANTIATE_TEST_SUITE_P(
         ArpeggioCase{"ChordOfTwoOnPulse", "B o4 c%48:09/4\n", NesVoice::Pulse2, 16, 0, {0, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SlideCase {
+  const char* name;
+  const char* mml;  // o4 c for 30 frames, then a g of 40 frames that slides
+  int frames;       // the slide's
+};
+
+class SlideTest : public ::testing::TestWithParam<SlideCase> {};
+
+// From the c's pitch the g's timer moves in equal steps each frame, and from
+// the slide's last frame on it plays exactly the g's.
+TEST_P(SlideTest, MovesInEqualStepsAndEndsExactlyOnTheNote) {
+  const SlideCase& c = GetParam();
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, 1.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const auto timerOf = [](int note) {
+    return static_cast<double>(std::lround(kCpu / (16 * equalTemperedHz(note))) - 1);
+  };
+  const double from = timerOf(48), to = timerOf(55);
+  const double start = segments[0].onset + 30 * kFrame;
+  for (int frame = 1; frame < 39; frame += 3) {
+    const double timer =
+        frame >= c.frames ? to : from + (to - from) * frame / static_cast<double>(c.frames);
+    const double hz = kCpu / (16 * (timer + 1));
+    const Segment window{start + (frame - 1) * kFrame, start + (frame + 2) * kFrame};
+    // Within a timer step, or exactly once the slide is over.
+    const double allowed = frame > c.frames ? hz * 0.002 : hz / timer;
+    EXPECT_NEAR(pitchHz(recording, window, kFrame), hz, allowed) << "frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slides, SlideTest,
+    ::testing::Values(SlideCase{"GlideOverFrames", "A o4 c%30 @g20 g%40\n", 20},
+                      SlideCase{"GlideIntoASlurredNote", "A o4 @g20 c%30 & g%40\n", 20},
+                      // c to g is 704 cents on their timers: 29 frames at 25 a frame.
+                      SlideCase{"SlideAtARate", "A o4 @s25 c%30 g%40\n", 29}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tambrel::mml::testing

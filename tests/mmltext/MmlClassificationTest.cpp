@@ -119,6 +119,8 @@ Look lookOf(mml::CommandKind kind) {
     case DutyEnvelope:
     case Vibrato:
     case Arpeggio:
+    case Glide:
+    case Slide:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

@@ -78,12 +78,15 @@ vib_step_lo   = block_k + 3    ; timer steps the swing moves a frame, 8.8, signe
 block_n:      .res 16
 arp           = block_n        ; running arpeggio; high byte 0: none (never on noise)
 arp_note      = block_n + 2    ; the note's number for the arpeggio (pulse notes)
-arp_fix       = block_n + 3    ; the note's timer less the arpeggio table's (detune)
+slide_count   = block_n + 3    ; frames of the slide left; 0: none (never on noise)
 ; Fields of the three tone voices only (X = 0, 4, 8).
 block_l:      .res 12
 vib_step_hi   = block_l
 next_arp      = block_l + 1    ; arpeggio the next attack starts; high byte 0: none
+arp_fix       = block_l + 3    ; the note's timer less the arpeggio table's (detune)
 block_m:      .res 12
+slide         = block_m        ; the slide's offset from the note, timer steps in 12.4
+slide_step    = block_m + 2    ; what it moves a frame, 12.4
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
 table_ptr:    .res 2           ; the other tables, through table_lookup
@@ -231,6 +234,7 @@ play:
 @sound: lda penv+1,x
         ora vib_quarter,x
         ora arp+1,x
+        ora slide_count,x
         beq :+
         jsr write_moving_pitch
 :       lda tenv+1,x
@@ -298,6 +302,18 @@ follow_envelope:
 ; for a quarter of the swing, then turns every half swing, a triangle
 ; about the note's pitch. Then writes the pitch.
 write_moving_pitch:
+        lda slide_count,x       ; a slide moves on, and at its last frame ends
+        beq @vibrato            ; on the note's own pitch
+        dec slide_count,x
+        beq @vibrato
+        clc
+        lda slide,x
+        adc slide_step,x
+        sta slide,x
+        lda slide+1,x
+        adc slide_step+1,x
+        sta slide+1,x
+@vibrato:
         lda vib_quarter,x
         beq write_pitch
         lda vib_wait,x
@@ -353,6 +369,7 @@ pitch_step:
         bcc :+
         dey
 :       sty temp+2
+        sta temp+1
         ldy vib_quarter,x
         beq :++
         clc                     ; the vibrato's offset, rounded, sign extended
@@ -364,8 +381,30 @@ pitch_step:
         lda #$FF
 :       adc temp+2
         sta temp+2
-        lda temp+1
-:       ldy arp+1,x
+:       ldy slide_count,x
+        beq @slid
+        clc                     ; the slide's offset, rounded to whole steps
+        lda slide,x
+        adc #8
+        sta temp
+        lda slide+1,x
+        adc #0
+        ldy #4
+:       cmp #$80                ; shifted right keeping its sign
+        ror a
+        ror temp
+        dey
+        bne :-
+        tay
+        clc
+        lda temp
+        adc temp+1
+        sta temp+1
+        tya
+        adc temp+2
+        sta temp+2
+@slid:  lda temp+1
+        ldy arp+1,x
         bne @arpeggio
         clc                     ; timer = base + step, 16 bits
         adc base_lo,x
@@ -588,6 +627,7 @@ pitched_note:
 @plain: cpx #SLOT_NOISE         ; most notes: the pitch as it is
         beq @noise
         lda arp+1,x
+        ora slide_count,x
         bne @moved
         lda base_lo,x
         sta $4002,x
@@ -913,6 +953,29 @@ cmd_arpeggio:
         sta arp+1,x
         jmp fetch
 
+; The next note slides to its pitch: frames, the offset it starts from
+; (whole timer steps) and the step a frame (12.4); 0 frames: no slide.
+cmd_slide:
+        read_stream
+        sta slide_count,x
+        beq :+
+        read_stream
+        sta temp
+        read_stream
+        ldy #4                  ; the offset in 12.4
+@shift: asl temp
+        rol a
+        dey
+        bne @shift
+        sta slide+1,x
+        lda temp
+        sta slide,x
+        read_stream
+        sta slide_step,x
+        read_stream
+        sta slide_step+1,x
+:       jmp fetch
+
 ; The note number of the following notes, for their arpeggio.
 cmd_arpeggio_note:
         read_stream
@@ -1037,7 +1100,7 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note
+        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

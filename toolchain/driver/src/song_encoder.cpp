@@ -284,6 +284,14 @@ class TrackEncoder {
         known_ = known_.sharedWith(atEnd);
       }
       apply(wanted);
+      if (isTonal(context_.voice) && sounds(event)) {
+        // No slide reaches over the loop point, which two notes come to.
+        if (track.loopEvent == i) {
+          previousPitch_.reset();
+          slideMayRun_ = slideMayRun_ || slides(track);
+        }
+        slide(event);
+      }
       // The event's length depends on whether the next one starts late.
       const bool last = i + 1 == track.events.size();
       late(last ? track.endLateFrom : track.lateFrom[i + 1]);
@@ -291,6 +299,48 @@ class TrackEncoder {
     }
     out_.byte(bc::kEnd);
     return loopOffset;
+  }
+
+  static bool slides(const PlayableTrack& track) {
+    return std::ranges::any_of(track.events, [](const Event& event) {
+      return event.glideFrames > 0 || event.slideCents > 0;
+    });
+  }
+
+  // The slide into a note from the pitch of the one before, when it has one;
+  // else the end of one that may still run (and at the loop point, where the
+  // pass before may have left one).
+  void slide(const Event& event) {
+    const unsigned pitch = event.pitch & 0x7FF;
+    unsigned frames = 0;
+    long offset = 0;
+    if (previousPitch_) {
+      offset = static_cast<long>(*previousPitch_) - static_cast<long>(pitch);
+      if (event.glideFrames > 0) {
+        frames = event.glideFrames;
+      } else if (event.slideCents > 0) {
+        const double cents = std::abs(1200 * std::log2((*previousPitch_ + 1.0) / (pitch + 1.0)));
+        frames = static_cast<unsigned>(std::clamp(std::ceil(cents / event.slideCents), 1.0, 255.0));
+      }
+    }
+    previousPitch_ = pitch;
+    if (frames == 0 || offset == 0) {
+      if (slideMayRun_) {
+        out_.byte(bc::kExtended);
+        out_.byte(bc::kSlide);
+        out_.byte(0);
+      }
+      slideMayRun_ = false;
+      return;
+    }
+    // The offset in 12.4 fixed point goes to 0 in `frames` equal steps.
+    const long step = std::lround(-16.0 * static_cast<double>(offset) / frames);
+    out_.byte(bc::kExtended);
+    out_.byte(bc::kSlide);
+    out_.byte(frames);
+    out_.word(static_cast<unsigned>(offset) & 0xFFFF);
+    out_.word(static_cast<unsigned>(std::clamp<long>(step, -32768, 32767)) & 0xFFFF);
+    slideMayRun_ = true;
   }
 
   void late(std::optional<std::uint32_t> phase) {
@@ -444,6 +494,8 @@ class TrackEncoder {
   const TrackContext& context_;
   ByteWriter out_;
   Settings known_;
+  std::optional<unsigned> previousPitch_;  // of the last note, for a slide
+  bool slideMayRun_ = false;
 };
 
 }  // namespace

@@ -148,6 +148,8 @@ class TrackBuilder {
     out.dutyEnvelope = event.dutyEnvelope;
     out.vibrato = event.vibrato;
     out.arpeggio = event.arpeggio;
+    out.glideFrames = event.glide;
+    out.slideCents = event.slide;
     if (event.chord.size() > 0)
       out.arpeggio = chords_.numberOf(event.chord, event.location, diagnostics_);
     // The triangle sounds a pulse's note an octave higher on the same timer.

@@ -26,6 +26,8 @@ struct PlayState {
   std::optional<int> dutyEnvelope;
   std::optional<int> vibrato;
   std::optional<int> arpeggio;
+  int glide = 0;
+  int slide = 0;
   int detune = 0;
   int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
@@ -189,6 +191,12 @@ class ChannelTimer {
         state_.arpeggio =
             command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
         break;
+      case CommandKind::Glide:
+        if (meaningful(command.kind)) state_.glide = command.value;
+        break;
+      case CommandKind::Slide:
+        if (meaningful(command.kind)) state_.slide = command.value;
+        break;
       case CommandKind::EarlyRelease:
         state_.earlyRelease = command.value;
         break;
@@ -346,6 +354,8 @@ class ChannelTimer {
     event.dutyEnvelope = state_.dutyEnvelope;
     event.vibrato = state_.vibrato;
     event.arpeggio = state_.arpeggio;
+    event.glide = static_cast<std::uint8_t>(state_.glide);
+    event.slide = static_cast<std::uint8_t>(state_.slide);
     if (kind == TimedEvent::Kind::Note) event.chord = chordOf(command);
     event.detune = static_cast<std::int8_t>(state_.detune);
     event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);

@@ -10,7 +10,7 @@ constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, 
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 24> kCommands = {{
+constexpr std::array<CommandInfo, 26> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -220,6 +220,25 @@ constexpr std::array<CommandInfo, 24> kCommands = {{
      Argument::OptionalNumber,
      {0, 63},
      kNoPitchEnvelope,
+     kTimerChannels,
+     std::nullopt,
+     {}},
+    // Without a number, or 0: no glide.
+    {"@g",
+     CommandKind::Glide,
+     "glide",
+     Argument::OptionalNumber,
+     {0, 255},
+     0,
+     kTimerChannels,
+     std::nullopt,
+     {}},
+    {"@s",
+     CommandKind::Slide,
+     "slide",
+     Argument::OptionalNumber,
+     {0, 255},
+     0,
      kTimerChannels,
      std::nullopt,
      {}},

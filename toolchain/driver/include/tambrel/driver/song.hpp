@@ -67,6 +67,10 @@ struct Event {
   // The note's number as a pulse plays it (the triangle's 12 higher), which
   // an arpeggio's semitones count from: 0 is o0 c.
   std::uint8_t arpeggioNote = 0;
+  // The note slides from the pitch of the note before it (rests between
+  // allowed) to its own: over glideFrames, or at slideCents a frame; 0: not.
+  std::uint8_t glideFrames = 0;
+  std::uint8_t slideCents = 0;
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 

@@ -24,6 +24,8 @@ struct TimedEvent {
   std::int8_t tone = 0;
   std::int8_t detune = 0;         // timer steps up
   std::uint8_t earlyRelease = 0;  // frames before the end that the sound stops
+  std::uint8_t glide = 0;         // frames of the slide from the note before
+  std::uint8_t slide = 0;         // cents a frame of the slide from the note before
   std::int16_t tempo = 120;       // at the event's start, for messages
   std::int32_t noteNumber = 0;    // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;

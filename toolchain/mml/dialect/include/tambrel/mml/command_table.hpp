@@ -35,6 +35,8 @@ enum class CommandKind : std::uint8_t {
   DutyEnvelope,
   Vibrato,
   Arpeggio,
+  Glide,
+  Slide,
 };
 
 enum class Argument {
