@@ -75,8 +75,8 @@ Song busySong() {
   song.tracks[0].events[1].pitchEnvelope = 0;
   song.tracks[2].events[0].pitchEnvelope = 1;
   song.tracks[3].events[1].pitchEnvelope = 1;
-  song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt};
-  song.pitchEnvelopes[1] = {{20, -20, 5}, 1};
+  song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt, std::nullopt};
+  song.pitchEnvelopes[1] = {{20, -20, 5}, 1, std::nullopt};
   song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
   song.envelopes[1] = {{4, 8, 12, 8}, 1, std::nullopt};
   song.envelopes[2] = {{15, 0, 15, 0, 3}, 4, std::nullopt};

@@ -7,6 +7,7 @@
 namespace tambrel::mml::testing {
 namespace {
 
+using tambrel::testing::highFraction;
 using tambrel::testing::pitchHz;
 using tambrel::testing::soundingSegments;
 
@@ -159,6 +160,46 @@ INSTANTIATE_TEST_SUITE_P(
                       // c to g is 704 cents on their timers: 29 frames at 25 a frame.
                       SlideCase{"SlideAtARate", "A o4 @s25 c%30 g%40\n", 29}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct EnvelopeReleaseCase {
+  const char* name;
+  const char* definition;  // of envelope 0, before and after its '>'
+  const char* use;         // the command that uses it
+  double releaseHz;        // the o4 a heard after the gate, 0: at its own pitch
+  double releaseDuty;      // the fraction of a period high after the gate
+};
+
+class EnvelopeReleaseTest : public ::testing::TestWithParam<EnvelopeReleaseCase> {};
+
+// Once the gate of a note that sounds on in its volume envelope's release
+// part has passed, a pitch, arpeggio or duty envelope plays its own release
+// part instead of its sustain.
+TEST_P(EnvelopeReleaseTest, AfterTheGateItsReleasePartPlays) {
+  const EnvelopeReleaseCase& c = GetParam();
+  const std::string mml =
+      std::string("@v0 = { 12 > 12 }\n") + c.definition + "\nA o4 @v0 " + c.use + " q4 a%40\n";
+  const Recording recording = hear(mml, NesVoice::Pulse1, 1.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset, a = nearestTimerPitch(57, 16).hz;
+  const Segment sustain{onset + 4 * kFrame, onset + 18 * kFrame};
+  const Segment release{onset + 22 * kFrame, onset + 38 * kFrame};
+  EXPECT_NEAR(pitchHz(recording, sustain, 0), a, a * 0.003);
+  EXPECT_NEAR(highFraction(recording, sustain, 0), 0.5, 0.05);
+  const double releaseHz = c.releaseHz > 0 ? c.releaseHz : a;
+  EXPECT_NEAR(pitchHz(recording, release, 0), releaseHz, releaseHz * 0.003);
+  EXPECT_NEAR(highFraction(recording, release, 0), c.releaseDuty, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, EnvelopeReleaseTest,
+                         ::testing::Values(
+                             // 20 timer steps up from o4 a's 253.
+                             EnvelopeReleaseCase{"Pitch", "@p0 = { 0 > 20 }", "@p0",
+                                                 kCpu / (16 * 234.0), 0.5},
+                             EnvelopeReleaseCase{"Arpeggio", "@n0 = { 0 > 12 }", "@n0",
+                                                 nearestTimerPitch(69, 16).hz, 0.5},
+                             EnvelopeReleaseCase{"Duty", "@t0 = { 2 > 0 }", "@t0", 0, 0.125}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tambrel::mml::testing

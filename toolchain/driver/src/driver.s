@@ -275,10 +275,44 @@ play:
         lda flags,x
         and #<~GATED
         sta flags,x
+        jsr start_releases
         jmp @sound
 @envelope_jump:
         jsr follow_envelope
         jmp @level
+
+; The release part of a duty, pitch or arpeggio envelope, when it has one,
+; in place of the running envelope: its address stands in the two bytes
+; before the envelope's first value.
+.macro release_part running, next
+        .local done
+        lda next+1,x
+        beq done
+        sec
+        lda next,x
+        sbc #2
+        sta table_ptr
+        lda next+1,x
+        sbc #0
+        sta table_ptr+1
+        ldy #1
+        lda (table_ptr),y
+        beq done
+        sta running+1,x
+        dey
+        lda (table_ptr),y
+        sta running,x
+done:
+.endmacro
+
+; At the gate of a note that sounds on in its release part.
+start_releases:
+        release_part penv, next_penv
+        release_part tenv, next_tenv
+        cpx #SLOT_NOISE
+        beq :+
+        release_part arp, next_arp
+:       rts
 
 ; At an envelope's $FF: the next two bytes name the level to go on from.
 ; Returns that level in A, the pointer on it.

@@ -198,6 +198,26 @@ unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
   return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
 }
 
+// A duty, pitch or arpeggio envelope as the driver reads it: the address of
+// its release part (0: none), then its values up to that part and a jump
+// to its loop point (or its last value), then the release part and a jump
+// to its last value. Its table points past the release's address, where
+// the driver finds it again at the gate.
+struct SteppedEnvelope {
+  int number;
+  std::vector<std::uint8_t> values;
+  std::optional<std::size_t> loopIndex, releaseIndex;
+  std::uint8_t jump;
+
+  std::size_t split() const {
+    if (!releaseIndex || *releaseIndex == 0 || *releaseIndex >= values.size()) return values.size();
+    return *releaseIndex;
+  }
+  std::size_t size() const { return 2 + values.size() + 3 + (split() < values.size() ? 3 : 0); }
+
+  void write(ByteWriter& out, unsigned base) const;
+};
+
 // The byte-code of one track; a command only where a value changes. A loop
 // point is reached from two states, the first arrival and the track's end:
 // the commands that only the first arrival needs go before the loop target,
@@ -498,6 +518,21 @@ class TrackEncoder {
   bool slideMayRun_ = false;
 };
 
+void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
+  const std::size_t end = split();
+  const unsigned start = base + static_cast<unsigned>(out.size()) + 2;
+  const unsigned release = start + static_cast<unsigned>(end) + 3;
+  out.word(end < values.size() ? release : 0);
+  for (std::size_t i = 0; i < end; ++i) out.byte(values[i]);
+  const std::size_t last = end - 1;
+  out.byte(jump);
+  out.word(start + static_cast<unsigned>(loopIndex ? std::min(*loopIndex, last) : last));
+  if (end == values.size()) return;
+  for (std::size_t i = end; i < values.size(); ++i) out.byte(values[i]);
+  out.byte(jump);
+  out.word(release + static_cast<unsigned>(values.size() - 1 - end));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
@@ -574,20 +609,39 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     }
     envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
   }
-  std::vector<unsigned> dutyEnvelopeAddress(dutyEnvelopeSlots, 0);
+  // Duty, pitch and arpeggio envelopes, in that order, each with its table.
+  std::array<std::vector<SteppedEnvelope>, 3> stepped;
+  std::array<std::vector<unsigned>, 3> steppedAddress{std::vector<unsigned>(dutyEnvelopeSlots, 0),
+                                                      std::vector<unsigned>(pitchEnvelopeSlots, 0),
+                                                      std::vector<unsigned>(arpeggioSlots, 0)};
   for (int number : dutyEnvelopes) {
-    dutyEnvelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.dutyEnvelopes.at(number).levels.size()) + 3;
+    const Envelope& envelope = song.dutyEnvelopes.at(number);
+    SteppedEnvelope& encoded = stepped[0].emplace_back(
+        SteppedEnvelope{number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kEnvelopeJump});
+    for (std::uint8_t duty : envelope.levels) encoded.values.push_back(duty & 3);
   }
-  std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
   for (int number : pitchEnvelopes) {
-    pitchEnvelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.pitchEnvelopes.at(number).offsets.size()) + 3;
+    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
+    SteppedEnvelope& encoded = stepped[1].emplace_back(SteppedEnvelope{
+        number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
+    // As steps to add to the timer: a step up is a shorter period.
+    for (std::int8_t offset : envelope.offsets) {
+      encoded.values.push_back(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
+    }
   }
-  std::vector<unsigned> arpeggioAddress(arpeggioSlots, 0);
   for (int number : arpeggios) {
-    arpeggioAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.arpeggios.at(number).offsets.size()) + 3;
+    const PitchEnvelope& envelope = song.arpeggios.at(number);
+    SteppedEnvelope& encoded = stepped[2].emplace_back(SteppedEnvelope{
+        number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
+    for (std::int8_t offset : envelope.offsets) {
+      encoded.values.push_back(static_cast<std::uint8_t>(std::clamp<int>(offset, -127, 127)));
+    }
+  }
+  for (std::size_t kind = 0; kind < stepped.size(); ++kind) {
+    for (const SteppedEnvelope& envelope : stepped[kind]) {
+      steppedAddress[kind][std::size_t(envelope.number)] = envelopeData + 2;
+      envelopeData += static_cast<unsigned>(envelope.size());
+    }
   }
   for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : envelopeAddress) out.byte(a >> 8);
@@ -604,14 +658,14 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const auto found = samples.find(int(s));
     out.byte(found == samples.end() ? 0 : found->second.rate);
   }
-  for (unsigned a : pitchEnvelopeAddress) out.byte(a & 0xFF);
-  for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[1]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[1]) out.byte(a >> 8);
   for (unsigned a : releaseAddress) out.byte(a & 0xFF);
   for (unsigned a : releaseAddress) out.byte(a >> 8);
-  for (unsigned a : dutyEnvelopeAddress) out.byte(a & 0xFF);
-  for (unsigned a : dutyEnvelopeAddress) out.byte(a >> 8);
-  for (unsigned a : arpeggioAddress) out.byte(a & 0xFF);
-  for (unsigned a : arpeggioAddress) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[0]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[0]) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[2]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[2]) out.byte(a >> 8);
 
   // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
@@ -631,37 +685,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     out.byte(bc::kEnvelopeJump);
     out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
   }
-  for (int number : dutyEnvelopes) {
-    const Envelope& envelope = song.dutyEnvelopes.at(number);
-    const unsigned start = address();
-    for (std::uint8_t duty : envelope.levels) out.byte(duty & 3);
-    const std::size_t last = envelope.levels.size() - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
-  }
-  for (int number : pitchEnvelopes) {
-    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
-    const unsigned start = address();
-    // As steps to add to the timer: a step up is a shorter period.
-    for (std::int8_t offset : envelope.offsets) {
-      out.byte(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
-    }
-    const std::size_t last = envelope.offsets.size() - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kPitchEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
-  }
-  for (int number : arpeggios) {
-    const PitchEnvelope& envelope = song.arpeggios.at(number);
-    const unsigned start = address();
-    for (std::int8_t offset : envelope.offsets) {
-      out.byte(static_cast<std::uint8_t>(std::clamp<int>(offset, -127, 127)));
-    }
-    const std::size_t last = envelope.offsets.size() - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kPitchEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
+  for (const auto& kind : stepped) {
+    for (const SteppedEnvelope& envelope : kind) envelope.write(out, base);
   }
 
   for (std::size_t v = 0; v < kVoiceCount; ++v) {

@@ -235,6 +235,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     for (int offset : definition.levels)
       arpeggio.offsets.push_back(static_cast<std::int8_t>(offset));
     arpeggio.loopIndex = definition.loopIndex;
+    arpeggio.releaseIndex = definition.releaseIndex;
     song.arpeggios.emplace(number, std::move(arpeggio));
   }
   for (const auto& [number, definition] : model.envelopes) {
@@ -248,6 +249,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     driver::Envelope envelope;
     for (int duty : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(duty));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.dutyEnvelopes.emplace(number, std::move(envelope));
   }
   for (const auto& [number, definition] : model.pitchEnvelopes) {
@@ -255,6 +257,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     for (int offset : definition.levels)
       envelope.offsets.push_back(static_cast<std::int8_t>(offset));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.pitchEnvelopes.emplace(number, std::move(envelope));
   }
   for (const auto& [number, definition] : model.vibratos) {

@@ -29,9 +29,9 @@ struct EnvelopeSyntax {
 constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", "levels", false,
                                          true};
 constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
-                                        false};
-constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
-constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, false};
+                                        true};
+constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, true};
+constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, true};
 constexpr Range kChordFramesRange{1, 15};
 constexpr Range kSampleRateRange{0, 15};
 // A vibrato's values, in the order they are written.

@@ -33,7 +33,8 @@ struct PitchEnvelope {
   // Timer steps up from the note's pitch, -127 to 127, one a frame from the
   // note's start; on noise, noise notes up.
   std::vector<std::int8_t> offsets;
-  std::optional<std::size_t> loopIndex;  // as a volume envelope's
+  std::optional<std::size_t> loopIndex;     // as a volume envelope's
+  std::optional<std::size_t> releaseIndex;  // as a volume envelope's
 };
 
 // A triangle swing of the pitch about each note's: it waits `delay` frames
