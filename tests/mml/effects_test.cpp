@@ -7,6 +7,7 @@
 namespace tambrel::mml::testing {
 namespace {
 
+using tambrel::testing::autocorrelation;
 using tambrel::testing::highFraction;
 using tambrel::testing::pitchHz;
 using tambrel::testing::soundingSegments;
@@ -200,6 +201,26 @@ INSTANTIATE_TEST_SUITE_P(Releases, EnvelopeReleaseTest,
                                                  nearestTimerPitch(69, 16).hz, 0.5},
                              EnvelopeReleaseCase{"Duty", "@t0 = { 2 > 0 }", "@t0", 0, 0.125}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On the noise a duty envelope sets the mode frame by frame: short noise,
+// which repeats every 93 steps of its period, for ten frames, then the
+// normal noise, which does not, and a slurred note goes on with it.
+TEST(NoiseModeEnvelopeTest, DutyEnvelopeSetsTheNoisesModeFrameByFrame) {
+  const Recording recording =
+      hear("@t0 = { 1 1 1 1 1 1 1 1 1 1 0 }\nD o0 @t0 a%30 & a+%30\n", NesVoice::Noise, 1.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  // o0 a plays period index 6, 128 CPU cycles a step.
+  const double lag = 93.0 * 128 / kCpu;
+  EXPECT_GT(autocorrelation(recording, {onset, onset + 10 * kFrame}, lag, 0.005), 0.9);
+  EXPECT_LT(autocorrelation(recording, {onset + 12 * kFrame, onset + 30 * kFrame}, lag, 0.005),
+            0.6);
+  // o0 a+ plays index 5, 96 cycles a step: still the normal noise.
+  EXPECT_LT(autocorrelation(recording, {onset + 32 * kFrame, onset + 58 * kFrame}, 93.0 * 96 / kCpu,
+                            0.005),
+            0.6);
+}
 
 }  // namespace
 }  // namespace tambrel::mml::testing

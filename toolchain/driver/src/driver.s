@@ -55,6 +55,7 @@ tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
+noise_period  = timer_high + SLOT_NOISE ; the noise's period index last written
 vib_wait      = block_f + 1    ; frames of the delay left
 vib_count     = block_f + 2    ; frames left before the swing turns
 vib_pos_lo    = block_f + 3    ; the swing's offset, timer steps in 8.8 (+ 1/2, to round)
@@ -474,7 +475,8 @@ pitch_step:
         bcc :+
 @noise_lowest:
         lda #15
-:       ora tone,x
+:       sta noise_period
+        ora tone,x
         sta $400E
         rts
 ; The arpeggio's next offset, in semitones from arp_note: the timer of
@@ -573,11 +575,21 @@ step_duty:
 @duty:  inc tenv,x
         bne :+
         inc tenv+1,x
-:       lsr a                   ; duty d to bits 7 and 6, with the length
+:       cpx #SLOT_NOISE
+        beq @mode
+        lsr a                   ; duty d to bits 7 and 6, with the length
         ror a                   ; counter halted and constant volume
         ror a
         ora #$30
         sta tone,x
+        rts
+@mode:  cmp #1                  ; on noise, any duty but 0 is the short mode
+        lda #0
+        bcc :+
+        lda #$80
+:       sta tone,x
+        ora noise_period
+        sta $400E
         rts
 
 ; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
@@ -673,6 +685,7 @@ pitched_note:
         sta $4003,x
         jmp attack
 @noise: lda base_lo,x
+        sta noise_period
         ora tone,x
         sta $400E
 attack:

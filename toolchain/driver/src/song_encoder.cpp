@@ -392,12 +392,11 @@ class TrackEncoder {
     wanted.length = event.frames;
     const Voice voice = context_.voice;
     if (!sounds(event) || voice == Voice::Dpcm) return wanted;
-    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) {
-      wanted.tone = event.tone & 3u;
+    if (voice != Voice::Triangle) {
+      wanted.tone = event.tone & (voice == Voice::Noise ? 1u : 3u);
       wanted.duty =
           hasDutyEnvelope(context_.song, event) ? *event.dutyEnvelope : bc::kNoDutyEnvelope;
     }
-    if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
     wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
                                                      : std::min<unsigned>(event.volume, 15);
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;

@@ -8,7 +8,6 @@ constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true,
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
 constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
-constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
 constexpr std::array<CommandInfo, 26> kCommands = {{
     {"c",
@@ -200,7 +199,7 @@ constexpr std::array<CommandInfo, 26> kCommands = {{
      Argument::OptionalNumber,
      {0, 63},
      kNoPitchEnvelope,
-     kPulseChannels,
+     kToneChannels,
      std::nullopt,
      {}},
     // Without a number: no vibrato.

@@ -62,7 +62,7 @@ struct Event {
   std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
   std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
-  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
+  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses and noise
   std::optional<std::uint8_t> vibrato;        // vibrato number; tone voices
   std::optional<std::uint8_t> arpeggio;       // arpeggio number, 0 to 127; tone voices
   // The note's number as a pulse plays it (the triangle's 12 higher), which
