@@ -222,5 +222,27 @@ TEST(NoiseModeEnvelopeTest, DutyEnvelopeSetsTheNoisesModeFrameByFrame) {
             0.6);
 }
 
+// `@h0 = { 8, 0, 7 }`: every 8 half frames (4 frames) the hardware takes
+// 1/128 of the period off (one more on pulse 1), so the pitch rises step by
+// step; `@h` turns it off and the next note, an octave lower, plays steady.
+TEST(SweepTest, TheHardwareRaisesThePitchAndTheNextNotePlaysSteady) {
+  const Recording recording =
+      hear("@h0 = { 8, 0, 7 }\nA o3 @h0 c%60 @h < c%30\n", NesVoice::Pulse1, 2.0);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const double onset = segments[0].onset;
+  const TimerPitch c3 = nearestTimerPitch(36, 16), c2 = nearestTimerPitch(24, 16);
+  const auto heard = [&](double from, double to) {
+    return pitchHz(recording, {onset + from * kFrame, onset + to * kFrame}, 0);
+  };
+  // Within its first change.
+  EXPECT_NEAR(heard(0.5, 2.5), c3.hz, c3.hz * 0.01);
+  // After some 14 changes of 1/128 and a step, some 14 x 15 cents higher.
+  const double late = centsBetween(heard(55, 58), c3.hz);
+  EXPECT_GT(late, 160);
+  EXPECT_LT(late, 260);
+  EXPECT_NEAR(heard(64, 88), c2.hz, c2.hz * 0.002);
+}
+
 }  // namespace
 }  // namespace tambrel::mml::testing

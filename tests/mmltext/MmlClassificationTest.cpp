@@ -121,6 +121,7 @@ Look lookOf(mml::CommandKind kind) {
     case Arpeggio:
     case Glide:
     case Slide:
+    case Sweep:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

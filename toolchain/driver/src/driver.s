@@ -1005,6 +1005,7 @@ cmd_arpeggio:
 cmd_slide:
         read_stream
         sta slide_count,x
+        cmp #0                  ; read_stream leaves the flags of its INC
         beq :+
         read_stream
         sta temp
@@ -1022,6 +1023,18 @@ cmd_slide:
         read_stream
         sta slide_step+1,x
 :       jmp fetch
+
+; The pulse's sweep register for the next note; 0: none. The sweep moves
+; the timer: the note after it writes it whole.
+cmd_sweep:
+        read_stream
+        cmp #0                  ; read_stream leaves the flags of its INC
+        bne :+
+        lda #$08                ; negate set, sweep off: low notes are not muted
+:       sta $4001,x
+        lda #$FF
+        sta timer_high,x
+        jmp fetch
 
 ; The note number of the following notes, for their arpeggio.
 cmd_arpeggio_note:
@@ -1147,7 +1160,7 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide
+        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

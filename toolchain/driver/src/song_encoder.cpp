@@ -305,6 +305,8 @@ class TrackEncoder {
       }
       apply(wanted);
       if (isTonal(context_.voice) && sounds(event)) {
+        if (track.loopEvent == i) sweepMayRun_ = sweepMayRun_ || sweeps(track);
+        sweep(event);
         // No slide reaches over the loop point, which two notes come to.
         if (track.loopEvent == i) {
           previousPitch_.reset();
@@ -321,6 +323,20 @@ class TrackEncoder {
     return loopOffset;
   }
 
+  static bool sweeps(const PlayableTrack& track) {
+    return std::ranges::any_of(track.events, [](const Event& event) { return event.sweep != 0; });
+  }
+
+  // A note with a sweep sets it up afresh, as its pitch is written whole;
+  // the next note without one turns it off.
+  void sweep(const Event& event) {
+    if (context_.voice == Voice::Triangle || (event.sweep == 0 && !sweepMayRun_)) return;
+    out_.byte(bc::kExtended);
+    out_.byte(bc::kSweep);
+    out_.byte(event.sweep);
+    sweepMayRun_ = event.sweep != 0;
+  }
+
   static bool slides(const PlayableTrack& track) {
     return std::ranges::any_of(track.events, [](const Event& event) {
       return event.glideFrames > 0 || event.slideCents > 0;
@@ -334,7 +350,7 @@ class TrackEncoder {
     const unsigned pitch = event.pitch & 0x7FF;
     unsigned frames = 0;
     long offset = 0;
-    if (previousPitch_) {
+    if (previousPitch_ && event.sweep == 0) {
       offset = static_cast<long>(*previousPitch_) - static_cast<long>(pitch);
       if (event.glideFrames > 0) {
         frames = event.glideFrames;
@@ -402,6 +418,13 @@ class TrackEncoder {
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
     wanted.pitch =
         hasPitchEnvelope(context_.song, event) ? *event.pitchEnvelope : bc::kNoPitchEnvelope;
+    // The sweep moves the timer itself: what writes it every frame would undo it.
+    if (event.sweep != 0) {
+      wanted.pitch = bc::kNoPitchEnvelope;
+      wanted.vibrato = kNoVibrato;
+      wanted.arpeggio = bc::kNoArpeggio;
+      return wanted;
+    }
     if (isTonal(voice)) {
       const Vibrato* vibrato = vibratoOf(context_.song, event);
       wanted.vibrato =
@@ -515,6 +538,7 @@ class TrackEncoder {
   Settings known_;
   std::optional<unsigned> previousPitch_;  // of the last note, for a slide
   bool slideMayRun_ = false;
+  bool sweepMayRun_ = false;
 };
 
 void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {

@@ -59,12 +59,11 @@ class ChordArpeggios {
 
 class TrackBuilder {
  public:
-  TrackBuilder(Channel channel, const TimedChannel& timed,
-               const std::map<int, SampleDefinition>& definedSamples, ChordArpeggios& chords,
-               Diagnostics& diagnostics)
+  TrackBuilder(Channel channel, const TimedChannel& timed, const SongModel& model,
+               ChordArpeggios& chords, Diagnostics& diagnostics)
       : channel_(channel),
         timed_(timed),
-        definedSamples_(definedSamples),
+        model_(model),
         chords_(chords),
         diagnostics_(diagnostics) {}
 
@@ -166,7 +165,51 @@ class TrackBuilder {
     const std::optional<std::uint16_t> pitch = pitchOf(event);
     if (!pitch) return std::nullopt;
     out.pitch = *pitch;
+    if (event.sweep) {
+      if (const auto found = model_.sweeps.find(*event.sweep);
+          found != model_.sweeps.end() && found->second.shift > 0) {
+        const SweepDefinition& sweep = found->second;
+        out.sweep = static_cast<std::uint8_t>(0x80 | (sweep.speed - 1) << 4 |
+                                              (sweep.down ? 0 : 0x08) | sweep.shift);
+        warnOfSweepMuting(event, sweep, out.pitch, out.gateFrames);
+      }
+    }
     return out;
+  }
+
+  // The sweep mutes a pulse whose period is below 8 or whose next period
+  // would pass $7FF (sweeping down), and then stops: said when it happens
+  // while the note sounds, worked out as the hardware steps, two half
+  // frames a frame.
+  void warnOfSweepMuting(const TimedEvent& event, const SweepDefinition& sweep, std::uint16_t timer,
+                         std::uint32_t soundingFrames) {
+    long period = timer;
+    for (std::uint32_t halfFrame = 0; halfFrame <= 2 * soundingFrames; ++halfFrame) {
+      const long change = period >> sweep.shift;
+      // Pulse 1 negates in one's complement, one lower.
+      const long target =
+          sweep.down ? period + change : period - change - (channel_ == Channel::A ? 1 : 0);
+      const char* why = period < 8                     ? "its period falls below 8"
+                        : sweep.down && target > 0x7FF ? "its period would pass $7FF"
+                                                       : nullptr;
+      if (why != nullptr) {
+        const std::uint32_t frames = halfFrame / 2;
+        std::string when = "from its start";
+        if (halfFrame > 0) {
+          when = "after ";
+          when += std::to_string(frames);
+          when += frames == 1 ? " frame" : " frames";
+        }
+        std::string message = "the sweep mutes this note ";
+        message += when;
+        message += ": ";
+        message += why;
+        diagnostics_.warning(event.location, message);
+        return;
+      }
+      if (halfFrame > 0 && halfFrame % static_cast<std::uint32_t>(sweep.speed) == 0)
+        period = target;
+    }
   }
 
   std::optional<std::uint16_t> pitchOf(const TimedEvent& event) {
@@ -186,7 +229,7 @@ class TrackBuilder {
         return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
       case Channel::E:
         // A sample whose file could not be read has had its message already.
-        if (!definedSamples_.contains(number)) {
+        if (!model_.samples.contains(number)) {
           diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
                                                  noteName(number) + ") is not defined");
           return std::nullopt;
@@ -209,7 +252,7 @@ class TrackBuilder {
 
   Channel channel_;
   const TimedChannel& timed_;
-  const std::map<int, SampleDefinition>& definedSamples_;
+  const SongModel& model_;
   ChordArpeggios& chords_;
   Diagnostics& diagnostics_;
 };
@@ -226,8 +269,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   ChordArpeggios chords;
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    song.tracks[index] =
-        TrackBuilder(channel, timed[index], model.samples, chords, diagnostics).run();
+    song.tracks[index] = TrackBuilder(channel, timed[index], model, chords, diagnostics).run();
   }
   song.arpeggios = chords.arpeggios();
   for (const auto& [number, definition] : model.arpeggios) {

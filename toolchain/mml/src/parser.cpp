@@ -1,6 +1,7 @@
 #include "tambrel/mml/parser.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "tambrel/mml/definition_table.hpp"
@@ -34,13 +35,18 @@ constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, true};
 constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, true};
 constexpr Range kChordFramesRange{1, 15};
 constexpr Range kSampleRateRange{0, 15};
-// A vibrato's values, in the order they are written.
-struct VibratoValue {
-  std::string_view name;
+// A vibrato's or a sweep's values, in the order they are written.
+struct DefinedValue {
+  std::string_view name;       // "vibrato delay"
+  std::string_view shortName;  // "delay"
   Range range;
 };
-constexpr std::array<VibratoValue, 3> kVibratoValues = {
-    {{"vibrato delay", {0, 255}}, {"vibrato speed", {1, 127}}, {"vibrato depth", {0, 100}}}};
+constexpr std::array<DefinedValue, 3> kVibratoValues = {{{"vibrato delay", "delay", {0, 255}},
+                                                         {"vibrato speed", "speed", {1, 127}},
+                                                         {"vibrato depth", "depth", {0, 100}}}};
+constexpr std::array<DefinedValue, 3> kSweepValues = {{{"sweep speed", "speed", {1, 8}},
+                                                       {"sweep direction", "direction", {0, 1}},
+                                                       {"sweep shift", "shift", {1, 7}}}};
 
 std::string rangeText(Range range) {
   std::string text = "(";
@@ -553,6 +559,8 @@ class Parser {
         return parseSampleDefinition(start, info);
       case DefinitionKind::Vibrato:
         return parseVibratoDefinition(start, info);
+      case DefinitionKind::Sweep:
+        return parseSweepDefinition(start, info);
       case DefinitionKind::Arpeggio:
         return parseEnvelopeDefinition(start, info, kArpeggio, model_.arpeggios);
     }
@@ -657,53 +665,100 @@ class Parser {
     return true;
   }
 
-  bool parseVibratoDefinition(const Token& start, const DefinitionInfo& info) {
-    const std::optional<int> number = parseDefinitionHeader(start, info.name);
-    if (!number) return false;
-    const std::string name = "vibrato " + std::to_string(*number);
+  // A definition of a few values, each with its own range, in order: its
+  // values, or none after a mistake in its form that has had its message.
+  // `bad` tells of a value out of range.
+  std::optional<std::vector<int>> parseValuesDefinition(const Token& start,
+                                                        const DefinitionInfo& info, int number,
+                                                        std::span<const DefinedValue> expected,
+                                                        bool& bad) {
+    const std::string name = std::string(info.name) + " " + std::to_string(number);
+    std::string names;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i > 0) names += i + 1 == expected.size() ? " and " : ", ";
+      names += expected[i].shortName;
+    }
+    constexpr std::array<std::string_view, 4> kCounts = {"no", "one", "two", "three"};
+    const std::string form =
+        name + " takes " + std::string(kCounts.at(expected.size())) + " values: " + names;
     std::vector<int> values;
     bool valid = true;
     while (true) {
       const Token* token = nextInDefinition();
       if (token == nullptr) {
         error(start.location, name + " has no closing '}'");
-        return false;
+        return std::nullopt;
       }
       ++pos_;
       if (token->kind == TokenKind::Symbol && token->text == "}") break;
-      if (token->kind == TokenKind::Number && values.size() < kVibratoValues.size()) {
-        const VibratoValue& value = kVibratoValues[values.size()];
+      if (token->kind == TokenKind::Number && values.size() < expected.size()) {
+        const DefinedValue& value = expected[values.size()];
         if (!inRange(token->value, value.range)) {
           error(token->location, std::string(value.name) + " " + std::string(token->text) +
                                      " is out of range " + rangeText(value.range));
-          valid = false;
+          bad = true;
         }
         values.push_back(token->value);
       } else if (token->kind == TokenKind::Number) {
-        error(token->location, name + " takes three values: delay, speed and depth");
+        error(token->location, form);
         valid = false;
       } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
-        error(token->location, "unexpected " + describe(*token) + " in a vibrato");
+        error(token->location,
+              "unexpected " + describe(*token) + " in a " + std::string(info.name));
         valid = false;
       }
     }
-    if (values.size() < kVibratoValues.size() && valid) {
-      error(start.location, name + " takes three values: delay, speed and depth");
+    if (values.size() < expected.size() && valid) {
+      error(start.location, form);
       valid = false;
     }
-    if (const auto known = model_.vibratos.find(*number); known != model_.vibratos.end()) {
-      error(start.location, name + " is defined twice (first at line " +
-                                std::to_string(known->second.location.line) + ")");
-      return true;
-    }
+    if (!valid) return std::nullopt;
+    return values;
+  }
+
+  template <typename Definition>
+  bool isDefinedTwice(const std::map<int, Definition>& defined, const Token& start,
+                      const DefinitionInfo& info, int number) {
+    const auto known = defined.find(number);
+    if (known == defined.end()) return false;
+    error(start.location, std::string(info.name) + " " + std::to_string(number) +
+                              " is defined twice (first at line " +
+                              std::to_string(known->second.location.line) + ")");
+    return true;
+  }
+
+  bool parseVibratoDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
+    if (!number) return false;
+    bool bad = false;
+    const auto values = parseValuesDefinition(start, info, *number, kVibratoValues, bad);
+    if (isDefinedTwice(model_.vibratos, start, info, *number)) return true;
     // A vibrato with a mistake still counts as defined, as an envelope does.
     VibratoDefinition vibrato{start.location};
-    if (valid) {
-      vibrato.delay = values[0];
-      vibrato.speed = values[1];
-      vibrato.depth = values[2];
+    if (values && !bad) {
+      vibrato.delay = (*values)[0];
+      vibrato.speed = (*values)[1];
+      vibrato.depth = (*values)[2];
     }
     model_.vibratos.emplace(*number, vibrato);
+    return true;
+  }
+
+  bool parseSweepDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
+    if (!number) return false;
+    bool bad = false;
+    const auto values = parseValuesDefinition(start, info, *number, kSweepValues, bad);
+    if (isDefinedTwice(model_.sweeps, start, info, *number)) return true;
+    // A sweep with a mistake counts as defined, and sweeps nothing.
+    SweepDefinition sweep{start.location};
+    sweep.shift = 0;
+    if (values && !bad) {
+      sweep.speed = (*values)[0];
+      sweep.down = (*values)[1] == 1;
+      sweep.shift = (*values)[2];
+    }
+    model_.sweeps.emplace(*number, sweep);
     return true;
   }
 
@@ -852,6 +907,7 @@ class Parser {
     checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
     checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
     checkEnvelopeReferences(CommandKind::Arpeggio, model_.arpeggios);
+    checkEnvelopeReferences(CommandKind::Sweep, model_.sweeps);
   }
 
   template <typename Definition>

@@ -26,6 +26,7 @@ struct PlayState {
   std::optional<int> dutyEnvelope;
   std::optional<int> vibrato;
   std::optional<int> arpeggio;
+  std::optional<int> sweep;
   int glide = 0;
   int slide = 0;
   int detune = 0;
@@ -191,6 +192,11 @@ class ChannelTimer {
         state_.arpeggio =
             command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
         break;
+      case CommandKind::Sweep:
+        if (!meaningful(command.kind)) break;
+        state_.sweep =
+            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        break;
       case CommandKind::Glide:
         if (meaningful(command.kind)) state_.glide = command.value;
         break;
@@ -302,7 +308,7 @@ class ChannelTimer {
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
            previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope ||
            previous.vibrato != state_.vibrato || previous.arpeggio != state_.arpeggio ||
-           previous.chord != chord;
+           previous.chord != chord || previous.sweep != state_.sweep;
   }
 
   // A chord means something on the tone channels only.
@@ -354,6 +360,7 @@ class ChannelTimer {
     event.dutyEnvelope = state_.dutyEnvelope;
     event.vibrato = state_.vibrato;
     event.arpeggio = state_.arpeggio;
+    event.sweep = state_.sweep;
     event.glide = static_cast<std::uint8_t>(state_.glide);
     event.slide = static_cast<std::uint8_t>(state_.slide);
     if (kind == TimedEvent::Kind::Note) event.chord = chordOf(command);

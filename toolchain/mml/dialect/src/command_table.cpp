@@ -8,8 +8,9 @@ constexpr std::array<bool, kChannelCount> kSoundingChannels = {true, true, true,
 constexpr std::array<bool, kChannelCount> kToneChannels = {true, true, false, true, false};
 constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, true, false};
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
+constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 26> kCommands = {{
+constexpr std::array<CommandInfo, 27> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -239,6 +240,16 @@ constexpr std::array<CommandInfo, 26> kCommands = {{
      {0, 255},
      0,
      kTimerChannels,
+     std::nullopt,
+     {}},
+    // Without a number: no sweep.
+    {"@h",
+     CommandKind::Sweep,
+     "sweep",
+     Argument::OptionalNumber,
+     {0, 63},
+     kNoPitchEnvelope,
+     kPulseChannels,
      std::nullopt,
      {}},
 }};

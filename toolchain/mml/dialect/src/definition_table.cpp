@@ -5,13 +5,14 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 6> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 7> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
     {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
     {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
     {"@m", DefinitionKind::Vibrato, "vibrato"},
     {"@n", DefinitionKind::Arpeggio, "arpeggio"},
+    {"@h", DefinitionKind::Sweep, "sweep"},
 }};
 
 }  // namespace

@@ -71,6 +71,9 @@ struct Event {
   // The note slides from the pitch of the note before it (rests between
   // allowed) to its own: over glideFrames, or at slideCents a frame; 0: not.
   std::uint8_t glideFrames = 0;
+  // Pulses: the hardware sweep's register ($4001, $4005) for this note, in
+  // place of its pitch envelope, vibrato, arpeggio and slide; 0: none.
+  std::uint8_t sweep = 0;
   std::uint8_t slideCents = 0;
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };

@@ -80,6 +80,14 @@ struct VibratoDefinition {
   int depth = 0;  // cents, 0: none
 };
 
+// `@h n = { speed, direction, shift }`: the pulse's hardware sweep.
+struct SweepDefinition {
+  Location location;
+  int speed = 1;      // half frames between the period's changes, 1 to 8
+  bool down = false;  // the period grows: the pitch falls
+  int shift = 1;      // the period changes by itself shifted right this far; 0: no sweep
+};
+
 struct SampleDefinition {
   Location location;
   Location fileLocation;
@@ -101,6 +109,7 @@ struct SongModel {
   std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3
   std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
   std::map<int, VibratoDefinition> vibratos;
+  std::map<int, SweepDefinition> sweeps;
   std::map<int, EnvelopeDefinition> arpeggios;  // levels: semitones up, -63 to 63
   std::map<int, SampleDefinition> samples;
 

@@ -33,6 +33,7 @@ struct TimedEvent {
   std::optional<std::uint8_t> dutyEnvelope;
   std::optional<std::uint8_t> vibrato;
   std::optional<std::uint8_t> arpeggio;
+  std::optional<std::uint8_t> sweep;
   Chord chord;                   // the note's own, in place of the arpeggio
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut

@@ -37,6 +37,7 @@ enum class CommandKind : std::uint8_t {
   Arpeggio,
   Glide,
   Slide,
+  Sweep,
 };
 
 enum class Argument {

@@ -12,7 +12,8 @@ enum class DefinitionKind : std::uint8_t {
   PitchEnvelope,
   DutyEnvelope,
   Vibrato,
-  Arpeggio
+  Arpeggio,
+  Sweep
 };
 
 // One kind of definition: its head at the start of a line, then a number,
