@@ -9,6 +9,7 @@ namespace {
 
 using tambrel::testing::autocorrelation;
 using tambrel::testing::highFraction;
+using tambrel::testing::levelPerFrame;
 using tambrel::testing::pitchHz;
 using tambrel::testing::soundingSegments;
 
@@ -243,6 +244,39 @@ TEST(SweepTest, TheHardwareRaisesThePitchAndTheNextNotePlaysSteady) {
   EXPECT_LT(late, 260);
   EXPECT_NEAR(heard(64, 88), c2.hz, c2.hz * 0.002);
 }
+
+struct LevelsCase {
+  const char* name;
+  const char* mml;
+  std::vector<int> levels;  // heard frame by frame from the first note's onset, out of 15
+};
+
+class LevelsTest : public ::testing::TestWithParam<LevelsCase> {};
+
+// What an envelope's holds and ramps spell out, and what the channel's level
+// makes of an envelope and of a volume, as heard frame by frame against a
+// first frame at 15.
+TEST_P(LevelsTest, EachFramePlaysItsLevel) {
+  const LevelsCase& c = GetParam();
+  const Recording recording = hear(c.mml, NesVoice::Pulse1, 1.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_FALSE(segments.empty());
+  const std::vector<double> heard =
+      levelPerFrame(recording, segments[0].onset - 0.0005, c.levels.size());
+  for (std::size_t i = 0; i < c.levels.size(); ++i) {
+    EXPECT_NEAR(heard[i] / heard[0], c.levels[i] / 15.0, 0.06) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelsTest,
+    ::testing::Values(LevelsCase{"HoldAndRamp",
+                                 "@v3 = { 15:3 12~4:5 | 8 6 }\nA o5 @v3 a1\n",
+                                 {15, 15, 15, 12, 10, 8, 6, 4, 8, 6, 8, 6}},
+                      LevelsCase{"ChannelLevelScalesTheEnvelopeAndTheVolume",
+                                 "@v3 = { 15 12 9 6 }\nA o5 a%3 @l10 @v3 a%5 v12 a%3 @l15 a%2\n",
+                                 {15, 15, 15, 10, 8, 6, 4, 4, 8, 8, 8, 12, 12}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tambrel::mml::testing

@@ -122,6 +122,7 @@ Look lookOf(mml::CommandKind kind) {
     case Glide:
     case Slide:
     case Sweep:
+    case Level:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:

@@ -781,6 +781,8 @@ setting:
 
 set_envelope:
         and #$3F
+; A = the envelope's number.
+set_envelope_number:
         tay
         table_lookup TABLE_ENV_LO
         sta next_env,x
@@ -1036,6 +1038,11 @@ cmd_sweep:
         sta timer_high,x
         jmp fetch
 
+; Envelopes 64 to 255, as $C0-$FF name the first 64.
+cmd_envelope_above63:
+        read_stream
+        jmp set_envelope_number
+
 ; The note number of the following notes, for their arpeggio.
 cmd_arpeggio_note:
         read_stream
@@ -1161,6 +1168,7 @@ commands:
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
         .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
+        .addr cmd_envelope_above63
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

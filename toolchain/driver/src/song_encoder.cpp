@@ -151,7 +151,7 @@ struct TrackContext {
 bool hasEnvelope(const Song& song, const Event& event) {
   if (!event.envelope) return false;
   const auto found = song.envelopes.find(*event.envelope);
-  return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
+  return found != song.envelopes.end() && !found->second.levels.empty();
 }
 
 // Where an envelope's release part starts, when it has levels both before
@@ -450,7 +450,16 @@ class TrackEncoder {
     if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
     if (wanted.sound && wanted.sound != known_.sound) {
       const unsigned sound = *wanted.sound;
-      out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
+      const unsigned envelope = sound & 0xFF;
+      if (!(sound & kEnvelopeFlag)) {
+        out_.byte(bc::kVolume + sound);
+      } else if (envelope < 64) {
+        out_.byte(bc::kEnvelope + envelope);
+      } else {
+        out_.byte(bc::kExtended);
+        out_.byte(bc::kEnvelopeAbove63);
+        out_.byte(envelope);
+      }
     }
     if (wanted.pitch && wanted.pitch != known_.pitch) {
       out_.byte(bc::kPitchEnvelope);
@@ -568,7 +577,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
 
   std::vector<int> envelopes;
   for (const auto& [number, envelope] : song.envelopes) {
-    if (number >= 0 && number < 64 && !envelope.levels.empty()) envelopes.push_back(number);
+    if (number >= 0 && number < 256 && !envelope.levels.empty()) envelopes.push_back(number);
   }
   const std::size_t envelopeSlots = envelopes.empty() ? 0 : std::size_t(envelopes.back()) + 1;
   int lastSample = -1;

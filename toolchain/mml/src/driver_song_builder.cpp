@@ -57,14 +57,57 @@ class ChordArpeggios {
   std::map<int, driver::PitchEnvelope> arpeggios_;
 };
 
+// A level scaled by the channel's level, out of 15, halves up.
+int scaledLevel(int level, int channelLevel) { return (level * channelLevel * 2 + 15) / 30; }
+
+// The volume envelopes that channel levels below 15 make of the song's: a
+// copy of each with its levels scaled, numbered after the 64 that `@v` can
+// name, so that the driver plays them as it plays any.
+class ScaledEnvelopes {
+ public:
+  static constexpr int kFirst = 64;
+  static constexpr int kLast = 255;
+
+  explicit ScaledEnvelopes(const std::map<int, EnvelopeDefinition>& defined) : defined_(defined) {}
+
+  std::optional<std::uint8_t> numberOf(int envelope, int channelLevel, Location location,
+                                       Diagnostics& diagnostics) {
+    const auto found = defined_.find(envelope);
+    if (channelLevel >= 15 || found == defined_.end()) return static_cast<std::uint8_t>(envelope);
+    const auto key = std::make_pair(envelope, channelLevel);
+    if (const auto known = numbers_.find(key); known != numbers_.end()) return known->second;
+    const int number = kFirst + static_cast<int>(numbers_.size());
+    if (number > kLast) {
+      diagnostics.error(location, "a song has at most " + std::to_string(kLast - kFirst + 1) +
+                                      " volume envelopes at channel levels below 15");
+      return std::nullopt;
+    }
+    numbers_.emplace(key, static_cast<std::uint8_t>(number));
+    driver::Envelope& scaled = envelopes_[number];
+    for (int level : found->second.levels) {
+      scaled.levels.push_back(static_cast<std::uint8_t>(scaledLevel(level, channelLevel)));
+    }
+    scaled.loopIndex = found->second.loopIndex;
+    scaled.releaseIndex = found->second.releaseIndex;
+    return static_cast<std::uint8_t>(number);
+  }
+  const std::map<int, driver::Envelope>& envelopes() const { return envelopes_; }
+
+ private:
+  const std::map<int, EnvelopeDefinition>& defined_;
+  std::map<std::pair<int, int>, std::uint8_t> numbers_;
+  std::map<int, driver::Envelope> envelopes_;
+};
+
 class TrackBuilder {
  public:
   TrackBuilder(Channel channel, const TimedChannel& timed, const SongModel& model,
-               ChordArpeggios& chords, Diagnostics& diagnostics)
+               ChordArpeggios& chords, ScaledEnvelopes& scaled, Diagnostics& diagnostics)
       : channel_(channel),
         timed_(timed),
         model_(model),
         chords_(chords),
+        scaled_(scaled),
         diagnostics_(diagnostics) {}
 
   driver::Track run() {
@@ -141,8 +184,10 @@ class TrackBuilder {
     out.kind = driver::Event::Kind::Note;
     out.slur = event.slurred;
     out.tone = static_cast<std::uint8_t>(event.tone);
-    out.volume = static_cast<std::uint8_t>(event.volume);
-    if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
+    out.volume = static_cast<std::uint8_t>(scaledLevel(event.volume, event.level));
+    if (event.envelope) {
+      out.envelope = scaled_.numberOf(*event.envelope, event.level, event.location, diagnostics_);
+    }
     out.pitchEnvelope = event.pitchEnvelope;
     out.dutyEnvelope = event.dutyEnvelope;
     out.vibrato = event.vibrato;
@@ -254,6 +299,7 @@ class TrackBuilder {
   const TimedChannel& timed_;
   const SongModel& model_;
   ChordArpeggios& chords_;
+  ScaledEnvelopes& scaled_;
   Diagnostics& diagnostics_;
 };
 
@@ -267,10 +313,13 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.artist = model.composer.text;
   song.copyright = model.copyright.text;
   ChordArpeggios chords;
+  ScaledEnvelopes scaled(model.envelopes);
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
-    song.tracks[index] = TrackBuilder(channel, timed[index], model, chords, diagnostics).run();
+    song.tracks[index] =
+        TrackBuilder(channel, timed[index], model, chords, scaled, diagnostics).run();
   }
+  song.envelopes = scaled.envelopes();
   song.arpeggios = chords.arpeggios();
   for (const auto& [number, definition] : model.arpeggios) {
     driver::PitchEnvelope arpeggio;

@@ -1,6 +1,7 @@
 #include "tambrel/mml/parser.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string_view>
 
@@ -34,6 +35,7 @@ constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offse
 constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, true};
 constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, true};
 constexpr Range kChordFramesRange{1, 15};
+constexpr Range kRampFramesRange{1, 255};
 constexpr Range kSampleRateRange{0, 15};
 // A vibrato's or a sweep's values, in the order they are written.
 struct DefinedValue {
@@ -606,18 +608,10 @@ class Parser {
       }
       ++pos_;
       if (token->kind == TokenKind::Symbol && token->text == "}") break;
-      const bool sign = syntax.signedValues && token->kind == TokenKind::Symbol &&
-                        (token->text == "-" || token->text == "+") &&
-                        peek().kind == TokenKind::Number;
-      if (token->kind == TokenKind::Number || sign) {
-        const Token& digits = sign ? take() : *token;
-        const std::int64_t value = token->text == "-" ? -digits.value : digits.value;
-        if (!inRange(value, syntax.range)) {
-          error(token->location, std::string(syntax.value) + " " + std::to_string(value) +
-                                     " is out of range " + rangeText(syntax.range));
-          valid = false;
+      if (std::optional<int> value = envelopeValue(*token, syntax, valid)) {
+        if (!parseRampOrHold(*value, syntax, envelope.levels, valid)) {
+          envelope.levels.push_back(*value);
         }
-        envelope.levels.push_back(static_cast<int>(value));
       } else if (token->kind == TokenKind::Symbol && token->text == "|") {
         if (envelope.loopIndex) {
           error(token->location, "a " + kind + " has one '|' at most");
@@ -759,6 +753,75 @@ class Parser {
       sweep.shift = (*values)[2];
     }
     model_.sweeps.emplace(*number, sweep);
+    return true;
+  }
+
+  // A value of an envelope at `token`, its sign read too where the
+  // envelope takes one: none when the token starts no value. One out of
+  // range has its message and clears `valid`.
+  std::optional<int> envelopeValue(const Token& token, const EnvelopeSyntax& syntax, bool& valid) {
+    const bool sign = syntax.signedValues && token.kind == TokenKind::Symbol &&
+                      (token.text == "-" || token.text == "+") && peek().kind == TokenKind::Number;
+    if (token.kind != TokenKind::Number && !sign) return std::nullopt;
+    const Token& digits = sign ? take() : token;
+    const std::int64_t value = token.text == "-" ? -digits.value : digits.value;
+    if (!inRange(value, syntax.range)) {
+      error(token.location, std::string(syntax.value) + " " + std::to_string(value) +
+                                " is out of range " + rangeText(syntax.range));
+      valid = false;
+      return 0;
+    }
+    return static_cast<int>(value);
+  }
+
+  // After a value: `:n` holds it n frames, `~b:n` goes from it to b in n
+  // frames, in equal steps rounded to whole values. False when neither
+  // follows.
+  bool parseRampOrHold(int from, const EnvelopeSyntax& syntax, std::vector<int>& levels,
+                       bool& valid) {
+    if (!peekSymbol(":") && !peekSymbol("~")) return false;
+    int to = from;
+    if (peekSymbol("~")) {
+      const Token& tilde = take();
+      const bool startsValue = peek().kind == TokenKind::Number ||
+                               (syntax.signedValues && (peekSymbol("-") || peekSymbol("+")));
+      const std::optional<int> end =
+          startsValue ? envelopeValue(take(), syntax, valid) : std::nullopt;
+      if (!end) {
+        error(tilde.location, "'~' needs the value the ramp goes to");
+        valid = false;
+        levels.push_back(from);
+        return true;
+      }
+      to = *end;
+      if (!peekSymbol(":")) {
+        error(tilde.location, "a ramp needs ':' and its frames " + rangeText(kRampFramesRange));
+        valid = false;
+        levels.push_back(from);
+        return true;
+      }
+    }
+    const Token& colon = take();
+    if (peek().kind != TokenKind::Number) {
+      error(colon.location, "':' needs a number of frames " + rangeText(kRampFramesRange));
+      valid = false;
+      levels.push_back(from);
+      return true;
+    }
+    const Token& frames = take();
+    if (!inRange(frames.value, kRampFramesRange)) {
+      error(frames.location, "frames " + std::string(frames.text) + " are out of range " +
+                                 rangeText(kRampFramesRange));
+      valid = false;
+      levels.push_back(from);
+      return true;
+    }
+    const int count = frames.value;
+    for (int i = 0; i < count; ++i) {
+      // The first and the last frame play the ramp's two ends.
+      const double at = count == 1 ? to : from + (to - from) * static_cast<double>(i) / (count - 1);
+      levels.push_back(static_cast<int>(std::lround(at)));
+    }
     return true;
   }
 

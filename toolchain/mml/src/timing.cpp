@@ -27,6 +27,7 @@ struct PlayState {
   std::optional<int> vibrato;
   std::optional<int> arpeggio;
   std::optional<int> sweep;
+  int level = commandInfo(CommandKind::Level).defaultValue;
   int glide = 0;
   int slide = 0;
   int detune = 0;
@@ -197,6 +198,9 @@ class ChannelTimer {
         state_.sweep =
             command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
         break;
+      case CommandKind::Level:
+        state_.level = command.value;
+        break;
       case CommandKind::Glide:
         if (meaningful(command.kind)) state_.glide = command.value;
         break;
@@ -308,7 +312,8 @@ class ChannelTimer {
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
            previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope ||
            previous.vibrato != state_.vibrato || previous.arpeggio != state_.arpeggio ||
-           previous.chord != chord || previous.sweep != state_.sweep;
+           previous.chord != chord || previous.sweep != state_.sweep ||
+           previous.level != state_.level;
   }
 
   // A chord means something on the tone channels only.
@@ -361,6 +366,7 @@ class ChannelTimer {
     event.vibrato = state_.vibrato;
     event.arpeggio = state_.arpeggio;
     event.sweep = state_.sweep;
+    event.level = static_cast<std::int8_t>(state_.level);
     event.glide = static_cast<std::uint8_t>(state_.glide);
     event.slide = static_cast<std::uint8_t>(state_.slide);
     if (kind == TimedEvent::Kind::Note) event.chord = chordOf(command);

@@ -10,7 +10,7 @@ constexpr std::array<bool, kChannelCount> kPitchedChannels = {true, true, true, 
 constexpr std::array<bool, kChannelCount> kTimerChannels = {true, true, true, false, false};
 constexpr std::array<bool, kChannelCount> kPulseChannels = {true, true, false, false, false};
 
-constexpr std::array<CommandInfo, 27> kCommands = {{
+constexpr std::array<CommandInfo, 28> kCommands = {{
     {"c",
      CommandKind::Note,
      "note",
@@ -250,6 +250,15 @@ constexpr std::array<CommandInfo, 27> kCommands = {{
      {0, 63},
      kNoPitchEnvelope,
      kPulseChannels,
+     std::nullopt,
+     {}},
+    {"@l",
+     CommandKind::Level,
+     "channel level",
+     Argument::Number,
+     {0, 15},
+     15,
+     kSoundingChannels,
      std::nullopt,
      {}},
 }};

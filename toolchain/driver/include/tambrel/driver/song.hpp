@@ -97,7 +97,7 @@ struct Track {
 struct Song {
   std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
   std::array<Track, kVoiceCount> tracks;
-  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
+  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 255
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
   std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
   std::map<int, Vibrato> vibratos;              // by number, 0 to 63

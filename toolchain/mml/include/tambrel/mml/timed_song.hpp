@@ -21,6 +21,7 @@ struct TimedEvent {
   Kind kind = Kind::Rest;
   std::int8_t gate = 8;  // eighths of the length that sound
   std::int8_t volume = 15;
+  std::int8_t level = 15;  // the channel's, which scales the volume and the envelope
   std::int8_t tone = 0;
   std::int8_t detune = 0;         // timer steps up
   std::uint8_t earlyRelease = 0;  // frames before the end that the sound stops

@@ -38,6 +38,7 @@ enum class CommandKind : std::uint8_t {
   Glide,
   Slide,
   Sweep,
+  Level,
 };
 
 enum class Argument {
