@@ -239,11 +239,21 @@ play:
         beq :+
         jsr write_moving_pitch
 :       lda tenv+1,x
-        beq :+
-        jsr step_duty
+        beq @volume
+        jsr step_duty           ; on noise it writes the mode itself
+        cpx #SLOT_NOISE
+        beq @volume
+        lda env+1,x
+        beq @duty_level
+        lda #$FF                ; the envelope's level goes out with the duty
+        sta level,x
+        bne @volume
+@duty_level:
         lda level,x             ; the new duty at the level in force
         jsr write_level
-:       lda env+1,x
+        jmp @next
+@volume:
+        lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
         bmi @envelope_jump
@@ -1003,23 +1013,16 @@ cmd_arpeggio:
         jmp fetch
 
 ; The next note slides to its pitch: frames, the offset it starts from
-; (whole timer steps) and the step a frame (12.4); 0 frames: no slide.
+; and the step a frame, both in 12.4; 0 frames: no slide.
 cmd_slide:
         read_stream
         sta slide_count,x
         cmp #0                  ; read_stream leaves the flags of its INC
         beq :+
         read_stream
-        sta temp
-        read_stream
-        ldy #4                  ; the offset in 12.4
-@shift: asl temp
-        rol a
-        dey
-        bne @shift
-        sta slide+1,x
-        lda temp
         sta slide,x
+        read_stream
+        sta slide+1,x
         read_stream
         sta slide_step,x
         read_stream

@@ -374,7 +374,7 @@ class TrackEncoder {
     out_.byte(bc::kExtended);
     out_.byte(bc::kSlide);
     out_.byte(frames);
-    out_.word(static_cast<unsigned>(offset) & 0xFFFF);
+    out_.word(static_cast<unsigned>(16 * offset) & 0xFFFF);
     out_.word(static_cast<unsigned>(std::clamp<long>(step, -32768, 32767)) & 0xFFFF);
     slideMayRun_ = true;
   }
