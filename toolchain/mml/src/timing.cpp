@@ -180,23 +180,19 @@ class ChannelTimer {
         break;
       case CommandKind::DutyEnvelope:
         if (!meaningful(command.kind)) break;
-        state_.dutyEnvelope =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.dutyEnvelope = numberOrNone(command);
         break;
       case CommandKind::Vibrato:
         if (!meaningful(command.kind)) break;
-        state_.vibrato =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.vibrato = numberOrNone(command);
         break;
       case CommandKind::Arpeggio:
         if (!meaningful(command.kind)) break;
-        state_.arpeggio =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.arpeggio = numberOrNone(command);
         break;
       case CommandKind::Sweep:
         if (!meaningful(command.kind)) break;
-        state_.sweep =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.sweep = numberOrNone(command);
         break;
       case CommandKind::Level:
         state_.level = command.value;
@@ -215,8 +211,7 @@ class ChannelTimer {
         break;
       case CommandKind::PitchEnvelope:
         if (!meaningful(command.kind)) break;
-        state_.pitchEnvelope =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.pitchEnvelope = numberOrNone(command);
         break;
       case CommandKind::Gate:
         state_.gate = command.value;
@@ -244,6 +239,12 @@ class ChannelTimer {
       case CommandKind::RepeatClose:
         break;
     }
+  }
+
+  // What `@p`, `@t`, `@m`, `@n` and `@h` name: a number, or without one none.
+  static std::optional<int> numberOrNone(const Command& command) {
+    if (command.value == kNoPitchEnvelope) return std::nullopt;
+    return command.value;
   }
 
   void shiftOctave(const Command& command, int step) {
