@@ -528,12 +528,10 @@ pitch_step:
         dec temp+2
 :       clc
         adc temp+1
-        sta temp+1
         bcc :+
         inc temp+2
-:       clc
-        lda temp+1
-        adc chroma_lo,y
+        clc
+:       adc chroma_lo,y
         sta temp+1
         lda temp+2
         adc chroma_hi,y
@@ -654,13 +652,17 @@ pitched_note:
         beq @pitch_envelope
         lda flags,x
         lsr a                   ; SLUR: the running arpeggio goes on
-        bcs :+
-        lda next_arp,x
-        sta arp,x
+        bcs @running_arpeggio
         lda next_arp+1,x
         sta arp+1,x
-:       lda arp+1,x
         beq @pitch_envelope
+        lda next_arp,x
+        sta arp,x
+        jmp @arpeggio_fix
+@running_arpeggio:
+        lda arp+1,x
+        beq @pitch_envelope
+@arpeggio_fix:
         ldy arp_note,x          ; the detune, as the arpeggio's table lacks it
         sec
         lda base_lo,x
