@@ -283,6 +283,16 @@ class LineReader {
     return end;
   }
 
+  // A note's chord after its length, `:047` or `:047/2`, shows as its length does.
+  void chord() {
+    if (here() != u':') return;
+    qsizetype end = skipDigits(pos_ + 1);
+    if (end == pos_ + 1) return;
+    if (at(end) == u'/' && skipDigits(end + 1) > end + 1) end = skipDigits(end + 1);
+    mark(pos_, end, MmlStyle::Length);
+    pos_ = end;
+  }
+
   qsizetype numberEnd(bool signedNumber) const {
     qsizetype start = pos_;
     if (signedNumber && (here() == u'-' || here() == u'+')) ++start;
@@ -311,6 +321,7 @@ class LineReader {
       ++pos_;
       while (vocabulary_.isAccidental(here())) ++pos_;
       command(start, mml::commandInfo(CommandKind::Note));
+      chord();
     } else if (const mml::CommandInfo* info = vocabulary_.commandAt(line_, pos_)) {
       pos_ += static_cast<qsizetype>(info->spelling.size());
       command(start, *info);

@@ -179,6 +179,9 @@ class MmlClassificationTest : public QObject {
     QTest::newRow("rests, frame lengths, ties and slurs")
         << "A r8 c%12^16&d"
         << "H RL NLLLNLLNN";
+    QTest::newRow("a note's chord shows as its length")
+        << "A c4:047 e:37/2"
+        << "H NLLLLL NLLLLL";
     QTest::newRow("commands with their numbers")
         << "B t150 l8. o3 v12 q6 k-5 @2 @v1 > <"
         << "H C999 C99 C9 C99 C9 C99 C9 CC9 C C";
