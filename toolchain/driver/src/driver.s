@@ -32,7 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; thirteen table pointers; the first two copied to pitch_lo_ptr
+HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -378,11 +378,12 @@ write_moving_pitch:
         asl a
         sta vib_count,x
         jsr negate_vib_step
-; Writes slot X's pitch: its note's, moved by the running pitch envelope's
-; next step (timer steps, noise notes on noise; the data holds them as
-; steps to add, a step up being a shorter period) and by the vibrato's
-; offset, kept within the registers' range. The timer's high byte restarts
-; the phase: it is written only when it changes.
+; Writes slot X's pitch: its note's, or the arpeggio's note's, moved by the
+; running pitch envelope's next step (timer steps, noise notes on noise;
+; the data holds them as steps to add, a step up being a shorter period)
+; and by the vibrato's and the slide's offsets, kept within the registers'
+; range. The timer's high byte restarts the phase: it is written only when
+; it changes.
 write_pitch:
         lda penv+1,x
         beq pitch_step          ; none: A = 0
