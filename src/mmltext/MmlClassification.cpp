@@ -218,7 +218,8 @@ class LineReader {
     if (c == u'}') {
       single(MmlStyle::Definition);
       context_.body = Body::LineStart;
-    } else if (c == u'{' || c == u'=' || c == u',') {
+    } else if (c == u'{' || c == u'=' || c == u',' || c == u'~' || c == u':') {
+      // The ramp's '~' and the hold's ':' join values as the comma does.
       single(MmlStyle::Definition);
     } else if (c == u'|') {
       single(MmlStyle::Loop);

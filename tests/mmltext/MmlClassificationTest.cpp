@@ -215,6 +215,9 @@ class MmlClassificationTest : public QObject {
     QTest::newRow("a directive word runs on only with a space")
         << "#TITLEX y"
         << "         ";
+    QTest::newRow("an envelope's holds and ramps")
+        << "@v1 = { 15:4 12~0:8 }"
+        << "DDD D D 99D9 99D9D9 D";
     QTest::newRow("an envelope over two lines with its loop mark")
         << "@v0 = { 15 | 14\n 13 }\nA @v0 c"
         << "DDD D D 99 [ 99\n 99 D\nH CC9 N";
