@@ -409,8 +409,9 @@ write_pitch:
 ; A = the step.
 pitch_step:
         cpx #SLOT_NOISE
-        beq @noise
-        ldy #0                  ; the step's sign as a high byte
+        bne :+
+        jmp @noise
+:       ldy #0                  ; the step's sign as a high byte
         cmp #$80
         bcc :+
         dey
@@ -435,12 +436,11 @@ pitch_step:
         sta temp
         lda slide+1,x
         adc #0
-        ldy #4
-:       cmp #$80                ; shifted right keeping its sign
+        .repeat 4
+        cmp #$80                ; shifted right keeping its sign
         ror a
         ror temp
-        dey
-        bne :-
+        .endrepeat
         tay
         clc
         lda temp
