@@ -492,8 +492,7 @@ pitch_step:
         rts
 ; The arpeggio's next offset, in semitones from arp_note: the timer of
 ; that note (the table's first or last past its ends), less the detune.
-@arpeggio:
-        sta temp+1              ; the offset so far, its high byte in temp+2
+@arpeggio:                      ; the offset so far in temp+1 and temp+2
         lda (arp,x)
         cmp #$80                ; the next two bytes name the offset to go on from
         bne @offset
