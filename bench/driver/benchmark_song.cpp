@@ -43,11 +43,25 @@ struct Part {
 };
 
 void addEffects(driver::Song& song) {
-  song.pitchEnvelopes[0] = {{0, 2, 4, 2, 0, -2, -4, -2}, 0};
+  song.pitchEnvelopes[0] = {{0, 2, 4, 2, 0, -2, -4, -2, 3, 6}, 0, 8};
   for (std::size_t voice = 0; voice < 4; ++voice) {
     for (Event& event : song.tracks[voice].events) event.pitchEnvelope = 0;
   }
-  song.dutyEnvelopes[0] = {{2, 1, 0, 1}, 0, std::nullopt};
+  // A vibrato that swings from the second frame of every tone note.
+  song.vibratos[0] = {1, 2, 30};
+  for (std::size_t voice = 0; voice < 3; ++voice) {
+    for (Event& event : song.tracks[voice].events) event.vibrato = 0;
+  }
+  // A chord that changes note every frame, on every tone note.
+  song.arpeggios[0] = {{0, 4, 7, 12, 0}, 0, 3};
+  for (std::size_t voice = 0; voice < 3; ++voice) {
+    for (Event& event : song.tracks[voice].events) {
+      event.arpeggio = 0;
+      event.arpeggioNote = 48;
+      event.glideFrames = 4;
+    }
+  }
+  song.dutyEnvelopes[0] = {{2, 1, 0, 1, 3, 2}, 0, 4};
   for (std::size_t voice = 0; voice < 2; ++voice) {
     for (Event& event : song.tracks[voice].events) event.dutyEnvelope = 0;
   }

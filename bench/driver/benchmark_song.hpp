@@ -11,9 +11,11 @@ namespace tambrel::bench {
 // note together on each beat.
 enum class BenchmarkEffects { None, All };
 // With every effect: a looping pitch envelope on every note of the tone
-// voices and the noise, a looping duty envelope on the pulses, a release
-// part in every volume envelope, and loops whose passes and events fall between
-// frames, so that the driver moves events a frame in some passes.
+// voices and the noise, a vibrato, an arpeggio and a glide on the tone
+// voices, a looping duty envelope on the pulses, a release part in every
+// volume, pitch, duty and arpeggio envelope, and loops whose passes and
+// events fall between frames, so that the driver moves events a frame in
+// some passes.
 driver::Song benchmarkSong(BenchmarkEffects effects);
 
 }  // namespace tambrel::bench

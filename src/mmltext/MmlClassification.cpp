@@ -231,7 +231,8 @@ class LineReader {
     if (c == u'}') {
       single(MmlStyle::Definition);
       context_.body = Body::LineStart;
-    } else if (c == u'{' || c == u'=' || c == u',') {
+    } else if (c == u'{' || c == u'=' || c == u',' || c == u'~' || c == u':') {
+      // The ramp's '~' and the hold's ':' join values as the comma does.
       single(MmlStyle::Definition);
     } else if (c == u'|') {
       single(MmlStyle::Loop);
@@ -327,6 +328,16 @@ class LineReader {
     return end;
   }
 
+  // A note's chord after its length, `:047` or `:047/2`, shows as its length does.
+  void chord() {
+    if (here() != u':') return;
+    qsizetype end = skipDigits(pos_ + 1);
+    if (end == pos_ + 1) return;
+    if (at(end) == u'/' && skipDigits(end + 1) > end + 1) end = skipDigits(end + 1);
+    mark(pos_, end, MmlStyle::Length);
+    pos_ = end;
+  }
+
   qsizetype numberEnd(bool signedNumber) const {
     qsizetype start = pos_;
     if (signedNumber && (here() == u'-' || here() == u'+')) ++start;
@@ -357,6 +368,7 @@ class LineReader {
       ++pos_;
       while (vocabulary_.isAccidental(here())) ++pos_;
       command(start, mml::commandInfo(CommandKind::Note));
+      chord();
     } else if (const mml::CommandInfo* info = vocabulary_.commandAt(line_, pos_)) {
       pos_ += static_cast<qsizetype>(info->spelling.size());
       command(start, *info);

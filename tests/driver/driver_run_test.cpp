@@ -68,7 +68,8 @@ Event withEnvelope(Event event, std::uint8_t envelope) {
 }
 
 // Every voice, envelopes that loop and hold, gates, slurs, a sample, and
-// loops with fractional passes.
+// loops with fractional passes; vibratos, arpeggios, glides, a sweep,
+// release parts of every kind and an envelope numbered past 63.
 Song busySong() {
   Song song;
   Event gated = withEnvelope(note(300, 9), 0);
@@ -91,11 +92,28 @@ Song busySong() {
   song.tracks[0].events[1].pitchEnvelope = 0;
   song.tracks[2].events[0].pitchEnvelope = 1;
   song.tracks[3].events[1].pitchEnvelope = 1;
-  song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt};
-  song.pitchEnvelopes[1] = {{20, -20, 5}, 1};
+  song.pitchEnvelopes[0] = {{0, -127, 127, 3}, std::nullopt, std::nullopt};
+  song.pitchEnvelopes[1] = {{20, -20, 5}, 1, std::nullopt};
   song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
   song.envelopes[1] = {{4, 8, 12, 8}, 1, std::nullopt};
   song.envelopes[2] = {{15, 0, 15, 0, 3}, 4, std::nullopt};
+  song.vibratos[0] = {2, 3, 40};
+  song.arpeggios[5] = {{0, 4, 7, 12, -12}, 1, 4};
+  song.dutyEnvelopes[2] = {{1, 0, 3, 2}, 1, 3};
+  song.envelopes[70] = {{9, 8, 7, 6}, 2, 3};
+  song.pitchEnvelopes[1].releaseIndex = 2;
+  for (Event& event : song.tracks[0].events) event.vibrato = 0;
+  song.tracks[1].events[0].arpeggio = 5;
+  song.tracks[1].events[0].arpeggioNote = 100;
+  song.tracks[1].events[0].dutyEnvelope = 2;
+  song.tracks[1].events[1].sweep = 0xA3;
+  song.tracks[2].events[2].glideFrames = 6;
+  song.tracks[2].events[2].vibrato = 0;
+  song.tracks[2].events[2].arpeggio = 5;
+  song.tracks[2].events[2].envelope = 70;
+  song.tracks[2].events[2].gateFrames = 12;
+  song.tracks[3].events[0].dutyEnvelope = 2;
+  song.tracks[3].events[1].slideCents = 30;
   song.samples[0] = {std::vector<std::uint8_t>(129, 0x0F), 15};
   song.samples[1] = {std::vector<std::uint8_t>(33, 0xF0), 9};
   return song;

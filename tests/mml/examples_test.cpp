@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest,
                                            ExampleCase{"long-road.mml", "ABCD", 90, 180, false},
                                            ExampleCase{"drum-machine.mml", "ABCDE", 20, 59, true},
                                            ExampleCase{"drum-kit.mml", "ABCD", 5, 15, true},
-                                           ExampleCase{"album.mml", "ABCD", 8, 15, true}),
+                                           ExampleCase{"album.mml", "ABCD", 8, 15, true},
+                                           ExampleCase{"lead-song.mml", "ABCD", 10, 20, true}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));

@@ -117,6 +117,12 @@ Look lookOf(mml::CommandKind kind) {
     case Detune:
     case EarlyRelease:
     case DutyEnvelope:
+    case Vibrato:
+    case Arpeggio:
+    case Glide:
+    case Slide:
+    case Sweep:
+    case Level:
       return {MmlStyle::Command, MmlStyle::Number};
     case RepeatOpen:
     case RepeatBreak:
@@ -173,6 +179,9 @@ class MmlClassificationTest : public QObject {
     QTest::newRow("rests, frame lengths, ties and slurs")
         << "A r8 c%12^16&d"
         << "H RL NLLLNLLNN";
+    QTest::newRow("a note's chord shows as its length")
+        << "A c4:047 e:37/2"
+        << "H NLLLLL NLLLLL";
     QTest::newRow("commands with their numbers")
         << "B t150 l8. o3 v12 q6 k-5 @2 @v1 > <"
         << "H C999 C99 C9 C99 C9 C99 C9 CC9 C C";
@@ -206,6 +215,9 @@ class MmlClassificationTest : public QObject {
     QTest::newRow("a directive word runs on only with a space")
         << "#TITLEX y"
         << "         ";
+    QTest::newRow("an envelope's holds and ramps")
+        << "@v1 = { 15:4 12~0:8 }"
+        << "DDD D D 99D9 99D9D9 D";
     QTest::newRow("an envelope over two lines with its loop mark")
         << "@v0 = { 15 | 14\n 13 }\nA @v0 c"
         << "DDD D D 99 [ 99\n 99 D\nH CC9 N";

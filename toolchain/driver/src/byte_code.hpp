@@ -23,6 +23,15 @@ inline constexpr std::uint8_t kPitchEnvelope = 0x8C;  // + pitch envelope 0-63, 
 inline constexpr std::uint8_t kNoPitchEnvelope = 0xFF;
 inline constexpr std::uint8_t kDutyEnvelope = 0x8D;  // + duty envelope 0-63, or none
 inline constexpr std::uint8_t kNoDutyEnvelope = 0xFF;
+inline constexpr std::uint8_t kExtended = 0x8E;  // + the extended command's byte
+inline constexpr std::uint8_t kVibrato = 0x00;   // extended, + delay, quarter (0: none)
+inline constexpr std::uint8_t kArpeggio = 0x01;  // extended, + arpeggio 0-127, or none
+inline constexpr std::uint8_t kNoArpeggio = 0xFF;
+inline constexpr std::uint8_t kArpeggioNote = 0x02;  // extended, + the note's number
+inline constexpr std::uint8_t kSlide = 0x03;         // extended, + frames (0: none), offset, step
+inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep register, 0: none
+inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
+inline constexpr std::uint8_t kVibratoStep = 0x8F;      // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
@@ -51,7 +60,7 @@ inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
 inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
-inline constexpr std::size_t kTableCount = 13;
+inline constexpr std::size_t kTableCount = 15;
 inline constexpr std::size_t kHeaderSize = kHeaderTables + 2 * kTableCount;
 
 inline constexpr std::size_t kPitchTableSize = 128;

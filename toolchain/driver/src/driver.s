@@ -32,7 +32,7 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; thirteen table pointers, copied to pitch_lo_ptr...
+HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -46,6 +46,8 @@ gate          = block_c        ; frames left of sound, count form
 length        = block_c + 2    ; frames of the following events, count form
 block_d:      .res 20
 gate_length   = block_d        ; sounding frames of the following notes, count form
+vib_quarter   = block_d + 2    ; frames of a quarter of the vibrato's swing; 0: none (never on noise)
+vib_delay     = block_d + 3    ; frames a note holds its pitch before it swings
 block_e:      .res 20
 flags         = block_e        ; ENDED, SOUNDING...
 volume        = block_e + 1    ; constant volume
@@ -53,35 +55,70 @@ tone          = block_e + 2    ; pulse: duty bits and $30; noise: mode bit
 level         = block_e + 3    ; the level last written
 block_f:      .res 20
 timer_high    = block_f        ; timer high byte last written, $FF: none
+noise_period  = timer_high + SLOT_NOISE ; the noise's period index last written
+vib_wait      = block_f + 1    ; frames of the delay left
+vib_count     = block_f + 2    ; frames left before the swing turns
+vib_pos_lo    = block_f + 3    ; the swing's offset, timer steps in 8.8 (+ 1/2, to round)
 block_g:      .res 20
 accum         = block_g        ; the loop's phase less its denominator, 32 bits
-block_h:      .res 20
+; Fields that the DPCM voice never uses: blocks of four records, to X = 12.
+block_h:      .res 16
 penv          = block_h        ; running pitch envelope; high byte 0: none
 next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byte 0: none
-block_i:      .res 20
+block_i:      .res 16
 base_lo       = block_i        ; the note's timer, or noise period index
 base_hi       = block_i + 1
 release       = block_i + 2    ; the running envelope's release part; high byte 0: none
-block_j:      .res 20
+block_j:      .res 16
 next_release  = block_j        ; the release part of next_env
 tenv          = block_j + 2    ; running duty envelope; high byte 0: none
-block_k:      .res 20
+block_k:      .res 16
 next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
+vib_pos_hi    = block_k + 2
+vib_step_lo   = block_k + 3    ; timer steps the swing moves a frame, 8.8, signed
+block_n:      .res 16
+arp           = block_n        ; running arpeggio; high byte 0: none (never on noise)
+arp_note      = block_n + 2    ; the note's number for the arpeggio (pulse notes)
+slide_count   = block_n + 3    ; frames of the slide left; 0: none (never on noise)
+; Fields of the three tone voices only (X = 0, 4, 8).
+block_l:      .res 12
+vib_step_hi   = block_l
+next_arp      = block_l + 1    ; arpeggio the next attack starts; high byte 0: none
+arp_fix       = block_l + 3    ; the note's timer less the arpeggio table's (detune)
+block_m:      .res 12
+slide         = block_m        ; the slide's offset from the note, timer steps in 12.4
+slide_step    = block_m + 2    ; what it moves a frame, 12.4
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
-env_lo_ptr:   .res 2
-env_hi_ptr:   .res 2
-smp_addr_ptr: .res 2
-smp_len_ptr:  .res 2
-smp_rate_ptr: .res 2
-penv_lo_ptr:  .res 2
-penv_hi_ptr:  .res 2
-rel_lo_ptr:   .res 2
-rel_hi_ptr:   .res 2
-tenv_lo_ptr:  .res 2
-tenv_hi_ptr:  .res 2
+table_ptr:    .res 2           ; the other tables, through table_lookup
+jump          = table_ptr      ; a command's address: never needed at once with it
 temp:         .res 3
-jump:         .res 2
+
+; The tables other than the pitch table are read only at commands: their
+; pointers stay in the header, so that the zero page has room.
+TABLE_ENV_LO  = 2
+TABLE_ENV_HI  = 3
+TABLE_SMP_ADDR = 4
+TABLE_SMP_LEN = 5
+TABLE_SMP_RATE = 6
+TABLE_PENV_LO = 7
+TABLE_PENV_HI = 8
+TABLE_REL_LO  = 9
+TABLE_REL_HI  = 10
+TABLE_TENV_LO = 11
+TABLE_TENV_HI = 12
+TABLE_ARP_LO  = 13
+TABLE_ARP_HI  = 14
+CHROMA_NOTES  = 128
+
+; A = entry Y of header table number `table`; keeps X and Y.
+.macro table_lookup table
+        lda song_header+HDR_TABLES+2*table
+        sta table_ptr
+        lda song_header+HDR_TABLES+2*table+1
+        sta table_ptr+1
+        lda (table_ptr),y
+.endmacro
 
 .macro read_stream
         .local done
@@ -132,7 +169,7 @@ init:
 @clear: sta $00,x
         inx
         bne @clear
-        ldx #25
+        ldx #3
 @tables:
         lda song_header+HDR_TABLES,x
         sta pitch_lo_ptr,x
@@ -219,14 +256,27 @@ play:
         beq @gate_off
         dec gate+1,x
 @sound: lda penv+1,x
+        ora vib_quarter,x
+        ora arp+1,x
+        ora slide_count,x
         beq :+
-        jsr write_running_pitch
+        jsr write_moving_pitch
 :       lda tenv+1,x
-        beq :+
-        jsr step_duty
+        beq @volume
+        jsr step_duty           ; on noise it writes the mode itself
+        cpx #SLOT_NOISE
+        beq @volume
+        lda env+1,x
+        beq @duty_level
+        lda #$FF                ; the envelope's level goes out with the duty
+        sta level,x
+        bne @volume
+@duty_level:
         lda level,x             ; the new duty at the level in force
         jsr write_level
-:       lda env+1,x
+        jmp @next
+@volume:
+        lda env+1,x
         beq @next               ; constant volume: written at the note's start
         lda (env,x)
         bmi @envelope_jump
@@ -259,10 +309,44 @@ play:
         lda flags,x
         and #<~GATED
         sta flags,x
+        jsr start_releases
         jmp @sound
 @envelope_jump:
         jsr follow_envelope
         jmp @level
+
+; The release part of a duty, pitch or arpeggio envelope, when it has one,
+; in place of the running envelope: its address stands in the two bytes
+; before the envelope's first value.
+.macro release_part running, next
+        .local done
+        lda next+1,x
+        beq done
+        sec
+        lda next,x
+        sbc #2
+        sta table_ptr
+        lda next+1,x
+        sbc #0
+        sta table_ptr+1
+        ldy #1
+        lda (table_ptr),y
+        beq done
+        sta running+1,x
+        dey
+        lda (table_ptr),y
+        sta running,x
+done:
+.endmacro
+
+; At the gate of a note that sounds on in its release part.
+start_releases:
+        release_part penv, next_penv
+        release_part tenv, next_tenv
+        cpx #SLOT_NOISE
+        beq :+
+        release_part arp, next_arp
+:       rts
 
 ; At an envelope's $FF: the next two bytes name the level to go on from.
 ; Returns that level in A, the pointer on it.
@@ -282,15 +366,50 @@ follow_envelope:
         lda (env,x)
         rts
 
-; Writes slot X's pitch: its note's, moved by the running pitch envelope's
-; next step (timer steps, noise notes on noise; the data holds them as
-; steps to add, a step up being a shorter period), kept within the
-; registers' range. The timer's high byte restarts the phase: it is written
-; only when it changes. write_running_pitch: a pitch envelope is running.
+; The vibrato's next frame: after its delay, the offset moves by the step
+; for a quarter of the swing, then turns every half swing, a triangle
+; about the note's pitch. Then writes the pitch.
+write_moving_pitch:
+        lda slide_count,x       ; a slide moves on, and at its last frame ends
+        beq @vibrato            ; on the note's own pitch
+        dec slide_count,x
+        beq @vibrato
+        clc
+        lda slide,x
+        adc slide_step,x
+        sta slide,x
+        lda slide+1,x
+        adc slide_step+1,x
+        sta slide+1,x
+@vibrato:
+        lda vib_quarter,x
+        beq write_pitch
+        lda vib_wait,x
+        beq @swing
+        dec vib_wait,x
+        jmp write_pitch
+@swing: clc
+        lda vib_pos_lo,x
+        adc vib_step_lo,x
+        sta vib_pos_lo,x
+        lda vib_pos_hi,x
+        adc vib_step_hi,x
+        sta vib_pos_hi,x
+        dec vib_count,x
+        bne write_pitch
+        lda vib_quarter,x       ; a half swing to the other side
+        asl a
+        sta vib_count,x
+        jsr negate_vib_step
+; Writes slot X's pitch: its note's, or the arpeggio's note's, moved by the
+; running pitch envelope's next step (timer steps, noise notes on noise;
+; the data holds them as steps to add, a step up being a shorter period)
+; and by the vibrato's and the slide's offsets, kept within the registers'
+; range. The timer's high byte restarts the phase: it is written only when
+; it changes.
 write_pitch:
         lda penv+1,x
         beq pitch_step          ; none: A = 0
-write_running_pitch:
         lda (penv,x)
         cmp #$80                ; the next two bytes name the offset to go on from
         bne @step
@@ -313,17 +432,55 @@ write_running_pitch:
 ; A = the step.
 pitch_step:
         cpx #SLOT_NOISE
-        beq @noise
-        ldy #0                  ; the step's sign as a high byte
+        bne :+
+        jmp @noise
+:       ldy #0                  ; the step's sign as a high byte
         cmp #$80
         bcc :+
         dey
-:       clc                     ; timer = base + step, 16 bits
-        adc base_lo,x
+:       sty temp+2
+        sta temp+1
+        ldy vib_quarter,x
+        beq :++
+        clc                     ; the vibrato's offset, rounded, sign extended
+        adc vib_pos_hi,x
+        sta temp+1
+        lda vib_pos_hi,x
+        and #$80
+        beq :+
+        lda #$FF
+:       adc temp+2
+        sta temp+2
+:       ldy slide_count,x
+        beq @slid
+        clc                     ; the slide's offset, rounded to whole steps
+        lda slide,x
+        adc #8
+        sta temp
+        lda slide+1,x
+        adc #0
+        .repeat 4
+        cmp #$80                ; shifted right keeping its sign
+        ror a
+        ror temp
+        .endrepeat
+        tay
+        clc
+        lda temp
+        adc temp+1
         sta temp+1
         tya
+        adc temp+2
+        sta temp+2
+@slid:  lda temp+1
+        ldy arp+1,x
+        bne @arpeggio
+        clc                     ; timer = base + step, 16 bits
+        adc base_lo,x
+        sta temp+1
+        lda temp+2
         adc base_hi,x
-        bmi @lowest
+@range: bmi @lowest
         cmp #8
         bcc @write
         lda #$FF                ; above the timer's 11 bits: its highest
@@ -352,9 +509,81 @@ pitch_step:
         bcc :+
 @noise_lowest:
         lda #15
-:       ora tone,x
+:       sta noise_period
+        ora tone,x
         sta $400E
         rts
+; The arpeggio's next offset, in semitones from arp_note: the timer of
+; that note (the table's first or last past its ends), less the detune.
+@arpeggio:                      ; the offset so far in temp+1 and temp+2
+        lda (arp,x)
+        cmp #$80                ; the next two bytes name the offset to go on from
+        bne @offset
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       lda (arp,x)
+        sta temp
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       lda (arp,x)
+        sta arp+1,x
+        lda temp
+        sta arp,x
+        lda (arp,x)
+@offset:
+        inc arp,x
+        bne :+
+        inc arp+1,x
+:       tay
+        clc
+        adc arp_note,x
+        cmp #CHROMA_NOTES
+        bcc @note
+        cpy #$80                ; past the table: below or above it
+        lda #0
+        bcs @note
+        lda #CHROMA_NOTES - 1
+@note:  tay
+        lda arp_fix,x
+        bpl :+
+        dec temp+2
+:       clc
+        adc temp+1
+        bcc :+
+        inc temp+2
+        clc
+:       adc chroma_lo,y
+        sta temp+1
+        lda temp+2
+        adc chroma_hi,y
+        jmp @range
+
+; A = vib_quarter: every note swings anew from its own pitch, upwards
+; first; a slurred note skips the delay that is over.
+start_vibrato:
+        sta vib_count,x
+        lda #$80
+        sta vib_pos_lo,x
+        lda #0
+        sta vib_pos_hi,x
+        lda flags,x
+        lsr a
+        bcs :+
+        lda vib_delay,x
+        sta vib_wait,x
+:       lda vib_step_hi,x       ; a negative step: a shorter period, up
+        bmi :+
+negate_vib_step:
+        sec
+        lda #0
+        sbc vib_step_lo,x
+        sta vib_step_lo,x
+        lda #0
+        sbc vib_step_hi,x
+        sta vib_step_hi,x
+:       rts
 
 ; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
 ; the next two bytes name the duty to go on from.
@@ -377,11 +606,21 @@ step_duty:
 @duty:  inc tenv,x
         bne :+
         inc tenv+1,x
-:       lsr a                   ; duty d to bits 7 and 6, with the length
+:       cpx #SLOT_NOISE
+        beq @mode
+        lsr a                   ; duty d to bits 7 and 6, with the length
         ror a                   ; counter halted and constant volume
         ror a
         ora #$30
         sta tone,x
+        rts
+@mode:  cmp #1                  ; on noise, any duty but 0 is the short mode
+        lda #0
+        bcc :+
+        lda #$80
+:       sta tone,x
+        ora noise_period
+        sta $400E
         rts
 
 ; Writes level A (0 to 15) as slot X's volume; never called for DPCM.
@@ -429,6 +668,30 @@ fetch:
 ; A tone or noise note, its pitch in base_lo and base_hi: the pitch envelope
 ; starts unless the note is slurred, and moves the pitch from the first frame.
 pitched_note:
+        lda vib_quarter,x
+        beq :+
+        jsr start_vibrato
+:       cpx #SLOT_NOISE
+        beq @pitch_envelope
+        lda flags,x
+        lsr a                   ; SLUR: the running arpeggio goes on
+        bcs @running_arpeggio
+        lda next_arp+1,x
+        sta arp+1,x
+        beq @pitch_envelope
+        lda next_arp,x
+        sta arp,x
+        jmp @arpeggio_fix
+@running_arpeggio:
+        lda arp+1,x
+        beq @pitch_envelope
+@arpeggio_fix:
+        ldy arp_note,x          ; the detune, as the arpeggio's table lacks it
+        sec
+        lda base_lo,x
+        sbc chroma_lo,y
+        sta arp_fix,x
+@pitch_envelope:
         lda flags,x
         lsr a                   ; SLUR: the running pitch envelope goes on
         bcs @running
@@ -444,6 +707,9 @@ pitched_note:
         bne @moved
 @plain: cpx #SLOT_NOISE         ; most notes: the pitch as it is
         beq @noise
+        lda arp+1,x
+        ora slide_count,x
+        bne @moved
         lda base_lo,x
         sta $4002,x
         lda base_hi,x
@@ -454,6 +720,7 @@ pitched_note:
         sta $4003,x
         jmp attack
 @noise: lda base_lo,x
+        sta noise_period
         ora tone,x
         sta $400E
 attack:
@@ -549,16 +816,18 @@ setting:
 
 set_envelope:
         and #$3F
+; A = the envelope's number.
+set_envelope_number:
         tay
-        lda (env_lo_ptr),y
+        table_lookup TABLE_ENV_LO
         sta next_env,x
-        lda (rel_lo_ptr),y
+        table_lookup TABLE_REL_LO
         sta next_release,x
         sta release,x
-        lda (rel_hi_ptr),y
+        table_lookup TABLE_REL_HI
         sta next_release+1,x
         sta release+1,x
-        lda (env_hi_ptr),y
+        table_lookup TABLE_ENV_HI
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it starts this envelope
         lda next_env,x
@@ -618,11 +887,11 @@ start_sample:
         tay
         lda #$0F                ; stops a sample that is playing
         sta $4015
-        lda (smp_rate_ptr),y
+        table_lookup TABLE_SMP_RATE
         sta $4010
-        lda (smp_addr_ptr),y
+        table_lookup TABLE_SMP_ADDR
         sta $4012
-        lda (smp_len_ptr),y
+        table_lookup TABLE_SMP_LEN
         sta $4013
         lda #$1F
         sta $4015
@@ -704,10 +973,10 @@ cmd_pitch_envelope:
         iny                     ; $FF: none
         beq @none
         dey
-        lda (penv_lo_ptr),y
+        table_lookup TABLE_PENV_LO
         sta next_penv,x
         sta penv,x
-        lda (penv_hi_ptr),y
+        table_lookup TABLE_PENV_HI
         bne @high               ; song data lies above $8000
 @none:  tya                     ; 0
 @high:  sta next_penv+1,x
@@ -721,14 +990,99 @@ cmd_duty_envelope:
         iny                     ; $FF: none
         beq @none
         dey
-        lda (tenv_lo_ptr),y
+        table_lookup TABLE_TENV_LO
         sta next_tenv,x
         sta tenv,x
-        lda (tenv_hi_ptr),y
+        table_lookup TABLE_TENV_HI
         bne @high               ; song data lies above $8000
 @none:  tya                     ; 0
 @high:  sta next_tenv+1,x
         sta tenv+1,x
+        jmp fetch
+
+; Extended commands: the byte after $8E picks one.
+cmd_extended:
+        read_stream
+        asl a
+        tay
+        lda extended_commands,y
+        sta jump
+        lda extended_commands+1,y
+        sta jump+1
+        jmp (jump)
+
+; The vibrato of the following notes: delay, then the frames of a quarter
+; swing (0: none).
+cmd_vibrato:
+        read_stream
+        sta vib_delay,x
+        read_stream
+        sta vib_quarter,x
+        jmp fetch
+
+; The arpeggio of the next attack, and of a slurred note right after.
+cmd_arpeggio:
+        read_stream
+        tay
+        iny                     ; $FF: none
+        beq @none
+        dey
+        table_lookup TABLE_ARP_LO
+        sta next_arp,x
+        sta arp,x
+        table_lookup TABLE_ARP_HI
+        bne @high               ; song data lies above $8000
+@none:  tya                     ; 0
+@high:  sta next_arp+1,x
+        sta arp+1,x
+        jmp fetch
+
+; The next note slides to its pitch: frames, the offset it starts from
+; and the step a frame, both in 12.4; 0 frames: no slide.
+cmd_slide:
+        read_stream
+        sta slide_count,x
+        cmp #0                  ; read_stream leaves the flags of its INC
+        beq :+
+        read_stream
+        sta slide,x
+        read_stream
+        sta slide+1,x
+        read_stream
+        sta slide_step,x
+        read_stream
+        sta slide_step+1,x
+:       jmp fetch
+
+; The pulse's sweep register for the next note; 0: none. The sweep moves
+; the timer: the note after it writes it whole.
+cmd_sweep:
+        read_stream
+        cmp #0                  ; read_stream leaves the flags of its INC
+        bne :+
+        lda #$08                ; negate set, sweep off: low notes are not muted
+:       sta $4001,x
+        lda #$FF
+        sta timer_high,x
+        jmp fetch
+
+; Envelopes 64 to 255, as $C0-$FF name the first 64.
+cmd_envelope_above63:
+        read_stream
+        jmp set_envelope_number
+
+; The note number of the following notes, for their arpeggio.
+cmd_arpeggio_note:
+        read_stream
+        sta arp_note,x
+        jmp fetch
+
+; The vibrato's step for the following notes, timer steps a frame in 8.8.
+cmd_vibrato_step:
+        read_stream
+        sta vib_step_lo,x
+        read_stream
+        sta vib_step_hi,x
         jmp fetch
 
 cmd_full_gate:
@@ -837,7 +1191,32 @@ duty_bits:
 commands:
         .addr rest, cmd_length8, cmd_length16, cmd_gate8, cmd_gate16
         .addr cmd_note_literal, cmd_slur, cmd_end, cmd_late8, cmd_full_gate
-        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_end, cmd_end
+        .addr cmd_late16, cmd_late32, cmd_pitch_envelope, cmd_duty_envelope, cmd_extended
+        .addr cmd_vibrato_step
+; The commands after $8E, by the byte that follows it.
+extended_commands:
+        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
+        .addr cmd_envelope_above63
+; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
+; notes (the triangle's a note number 12 higher).
+chroma_lo:
+        .byte $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF, $FF
+        .byte $FF, $FF, $FF, $FF, $FF, $F1, $7F, $13, $AD, $4D, $F3, $9D, $4C, $00, $B8, $74
+        .byte $34, $F8, $BF, $89, $56, $26, $F9, $CE, $A6, $80, $5C, $3A, $1A, $FB, $DF, $C4
+        .byte $AB, $93, $7C, $67, $52, $3F, $2D, $1C, $0C, $FD, $EF, $E1, $D5, $C9, $BD, $B3
+        .byte $A9, $9F, $96, $8E, $86, $7E, $77, $70, $6A, $64, $5E, $59, $54, $4F, $4B, $46
+        .byte $42, $3F, $3B, $38, $34, $31, $2F, $2C, $29, $27, $25, $23, $21, $1F, $1D, $1B
+        .byte $1A, $18, $17, $15, $14, $13, $12, $11, $10, $0F, $0E, $0D, $0C, $0C, $0B, $0A
+        .byte $0A, $09, $08, $08, $07, $07, $06, $06, $06, $05, $05, $05, $04, $04, $04, $03
+chroma_hi:
+        .byte $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07, $07
+        .byte $07, $07, $07, $07, $07, $07, $07, $07, $06, $06, $05, $05, $05, $05, $04, $04
+        .byte $04, $03, $03, $03, $03, $03, $02, $02, $02, $02, $02, $02, $02, $01, $01, $01
+        .byte $01, $01, $01, $01, $01, $01, $01, $01, $01, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+        .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
 ; Set by the NSF builder in an NSF of several songs (see init).
 banks_per_song:
         .byte 0

@@ -1,6 +1,7 @@
 #include "song_encoder.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "byte_code.hpp"
@@ -150,7 +151,7 @@ struct TrackContext {
 bool hasEnvelope(const Song& song, const Event& event) {
   if (!event.envelope) return false;
   const auto found = song.envelopes.find(*event.envelope);
-  return found != song.envelopes.end() && !found->second.levels.empty() && *event.envelope < 64;
+  return found != song.envelopes.end() && !found->second.levels.empty();
 }
 
 // Where an envelope's release part starts, when it has levels both before
@@ -167,11 +168,55 @@ bool hasDutyEnvelope(const Song& song, const Event& event) {
   return found != song.dutyEnvelopes.end() && !found->second.levels.empty();
 }
 
+bool hasArpeggio(const Song& song, const Event& event) {
+  if (!event.arpeggio || *event.arpeggio >= 128) return false;
+  const auto found = song.arpeggios.find(*event.arpeggio);
+  return found != song.arpeggios.end() && !found->second.offsets.empty();
+}
+
 bool hasPitchEnvelope(const Song& song, const Event& event) {
   if (!event.pitchEnvelope || *event.pitchEnvelope >= 64) return false;
   const auto found = song.pitchEnvelopes.find(*event.pitchEnvelope);
   return found != song.pitchEnvelopes.end() && !found->second.offsets.empty();
 }
+
+const Vibrato* vibratoOf(const Song& song, const Event& event) {
+  if (!event.vibrato || *event.vibrato >= 64) return nullptr;
+  const auto found = song.vibratos.find(*event.vibrato);
+  if (found == song.vibratos.end() || found->second.depthCents == 0) return nullptr;
+  return &found->second;
+}
+
+// The vibrato's step for a note of this timer, in timer steps a frame (8.8,
+// negative: upwards first): its offset at the swing's peak is the depth in
+// cents of this note, half way between the depths up and down, so that
+// every note swings by the same interval.
+unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
+  const double cents = vibrato.depthCents / 1200.0;
+  const double peak = (timer + 1.0) * (std::exp2(cents) - std::exp2(-cents)) / 2;
+  const long step = std::lround(peak * 256 / std::max<int>(vibrato.quarterFrames, 1));
+  return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
+}
+
+// A duty, pitch or arpeggio envelope as the driver reads it: the address of
+// its release part (0: none), then its values up to that part and a jump
+// to its loop point (or its last value), then the release part and a jump
+// to its last value. Its table points past the release's address, where
+// the driver finds it again at the gate.
+struct SteppedEnvelope {
+  int number;
+  std::vector<std::uint8_t> values;
+  std::optional<std::size_t> loopIndex, releaseIndex;
+  std::uint8_t jump;
+
+  std::size_t split() const {
+    if (!releaseIndex || *releaseIndex == 0 || *releaseIndex >= values.size()) return values.size();
+    return *releaseIndex;
+  }
+  std::size_t size() const { return 2 + values.size() + 3 + (split() < values.size() ? 3 : 0); }
+
+  void write(ByteWriter& out, unsigned base) const;
+};
 
 // The byte-code of one track; a command only where a value changes. A loop
 // point is reached from two states, the first arrival and the track's end:
@@ -194,11 +239,15 @@ class TrackEncoder {
  private:
   // Values that the driver holds for a track; none: unknown, or not wanted.
   struct Settings {
-    std::optional<unsigned> tone, sound, pitch, duty;
+    std::optional<unsigned> tone, sound, pitch, duty, vibrato, vibratoStep, arpeggio, arpeggioNote;
     std::optional<std::uint32_t> gate, length;
 
     Settings sharedWith(const Settings& other) const {
       Settings shared;
+      if (vibrato == other.vibrato) shared.vibrato = vibrato;
+      if (vibratoStep == other.vibratoStep) shared.vibratoStep = vibratoStep;
+      if (arpeggio == other.arpeggio) shared.arpeggio = arpeggio;
+      if (arpeggioNote == other.arpeggioNote) shared.arpeggioNote = arpeggioNote;
       if (tone == other.tone) shared.tone = tone;
       if (pitch == other.pitch) shared.pitch = pitch;
       if (duty == other.duty) shared.duty = duty;
@@ -210,6 +259,10 @@ class TrackEncoder {
     // The wanted values that `other` already holds.
     Settings heldBy(const Settings& other) const {
       Settings held;
+      if (vibrato && vibrato == other.vibrato) held.vibrato = vibrato;
+      if (vibratoStep && vibratoStep == other.vibratoStep) held.vibratoStep = vibratoStep;
+      if (arpeggio && arpeggio == other.arpeggio) held.arpeggio = arpeggio;
+      if (arpeggioNote && arpeggioNote == other.arpeggioNote) held.arpeggioNote = arpeggioNote;
       if (tone && tone == other.tone) held.tone = tone;
       if (pitch && pitch == other.pitch) held.pitch = pitch;
       if (duty && duty == other.duty) held.duty = duty;
@@ -222,6 +275,7 @@ class TrackEncoder {
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
   static constexpr unsigned kEnvelopeFlag = 0x100;
+  static constexpr unsigned kNoVibrato = 0;  // else its delay x 256 + its quarter
 
   // What the driver's init sets up.
   static Settings initialState(Voice voice) {
@@ -230,6 +284,10 @@ class TrackEncoder {
     known.sound = bc::kInitialVolume;
     known.pitch = bc::kNoPitchEnvelope;
     known.duty = bc::kNoDutyEnvelope;
+    known.vibrato = kNoVibrato;
+    known.vibratoStep = 0;
+    known.arpeggio = bc::kNoArpeggio;
+    known.arpeggioNote = 0;
     if (voice == Voice::Pulse1 || voice == Voice::Pulse2) known.tone = bc::kInitialPulseTone;
     if (voice == Voice::Noise) known.tone = bc::kInitialNoiseTone;
     return known;
@@ -246,6 +304,16 @@ class TrackEncoder {
         known_ = known_.sharedWith(atEnd);
       }
       apply(wanted);
+      if (isTonal(context_.voice) && sounds(event)) {
+        if (track.loopEvent == i) sweepMayRun_ = sweepMayRun_ || sweeps(track);
+        sweep(event);
+        // No slide reaches over the loop point, which two notes come to.
+        if (track.loopEvent == i) {
+          previousPitch_.reset();
+          slideMayRun_ = slideMayRun_ || slides(track);
+        }
+        slide(event);
+      }
       // The event's length depends on whether the next one starts late.
       const bool last = i + 1 == track.events.size();
       late(last ? track.endLateFrom : track.lateFrom[i + 1]);
@@ -253,6 +321,62 @@ class TrackEncoder {
     }
     out_.byte(bc::kEnd);
     return loopOffset;
+  }
+
+  static bool sweeps(const PlayableTrack& track) {
+    return std::ranges::any_of(track.events, [](const Event& event) { return event.sweep != 0; });
+  }
+
+  // A note with a sweep sets it up afresh, as its pitch is written whole;
+  // the next note without one turns it off.
+  void sweep(const Event& event) {
+    if (context_.voice == Voice::Triangle || (event.sweep == 0 && !sweepMayRun_)) return;
+    out_.byte(bc::kExtended);
+    out_.byte(bc::kSweep);
+    out_.byte(event.sweep);
+    sweepMayRun_ = event.sweep != 0;
+  }
+
+  static bool slides(const PlayableTrack& track) {
+    return std::ranges::any_of(track.events, [](const Event& event) {
+      return event.glideFrames > 0 || event.slideCents > 0;
+    });
+  }
+
+  // The slide into a note from the pitch of the one before, when it has one;
+  // else the end of one that may still run (and at the loop point, where the
+  // pass before may have left one).
+  void slide(const Event& event) {
+    const unsigned pitch = event.pitch & 0x7FF;
+    unsigned frames = 0;
+    long offset = 0;
+    if (previousPitch_ && event.sweep == 0) {
+      offset = static_cast<long>(*previousPitch_) - static_cast<long>(pitch);
+      if (event.glideFrames > 0) {
+        frames = event.glideFrames;
+      } else if (event.slideCents > 0) {
+        const double cents = std::abs(1200 * std::log2((*previousPitch_ + 1.0) / (pitch + 1.0)));
+        frames = static_cast<unsigned>(std::clamp(std::ceil(cents / event.slideCents), 1.0, 255.0));
+      }
+    }
+    previousPitch_ = pitch;
+    if (frames == 0 || offset == 0) {
+      if (slideMayRun_) {
+        out_.byte(bc::kExtended);
+        out_.byte(bc::kSlide);
+        out_.byte(0);
+      }
+      slideMayRun_ = false;
+      return;
+    }
+    // The offset in 12.4 fixed point goes to 0 in `frames` equal steps.
+    const long step = std::lround(-16.0 * static_cast<double>(offset) / frames);
+    out_.byte(bc::kExtended);
+    out_.byte(bc::kSlide);
+    out_.byte(frames);
+    out_.word(static_cast<unsigned>(16 * offset) & 0xFFFF);
+    out_.word(static_cast<unsigned>(std::clamp<long>(step, -32768, 32767)) & 0xFFFF);
+    slideMayRun_ = true;
   }
 
   void late(std::optional<std::uint32_t> phase) {
@@ -284,17 +408,33 @@ class TrackEncoder {
     wanted.length = event.frames;
     const Voice voice = context_.voice;
     if (!sounds(event) || voice == Voice::Dpcm) return wanted;
-    if (voice == Voice::Pulse1 || voice == Voice::Pulse2) {
-      wanted.tone = event.tone & 3u;
+    if (voice != Voice::Triangle) {
+      wanted.tone = event.tone & (voice == Voice::Noise ? 1u : 3u);
       wanted.duty =
           hasDutyEnvelope(context_.song, event) ? *event.dutyEnvelope : bc::kNoDutyEnvelope;
     }
-    if (voice == Voice::Noise) wanted.tone = event.tone & 1u;
     wanted.sound = hasEnvelope(context_.song, event) ? kEnvelopeFlag | *event.envelope
                                                      : std::min<unsigned>(event.volume, 15);
     wanted.gate = event.gateFrames >= event.frames ? kFullGate : event.gateFrames;
     wanted.pitch =
         hasPitchEnvelope(context_.song, event) ? *event.pitchEnvelope : bc::kNoPitchEnvelope;
+    // The sweep moves the timer itself: what writes it every frame would undo it.
+    if (event.sweep != 0) {
+      wanted.pitch = bc::kNoPitchEnvelope;
+      wanted.vibrato = kNoVibrato;
+      wanted.arpeggio = bc::kNoArpeggio;
+      return wanted;
+    }
+    if (isTonal(voice)) {
+      const Vibrato* vibrato = vibratoOf(context_.song, event);
+      wanted.vibrato =
+          vibrato ? unsigned(vibrato->delay) << 8 | std::min<unsigned>(vibrato->quarterFrames, 127)
+                  : kNoVibrato;
+      if (vibrato) wanted.vibratoStep = vibratoStep(*vibrato, event.pitch & 0x7FF);
+      const bool arpeggio = hasArpeggio(context_.song, event);
+      wanted.arpeggio = arpeggio ? *event.arpeggio : bc::kNoArpeggio;
+      if (arpeggio) wanted.arpeggioNote = event.arpeggioNote;
+    }
     return wanted;
   }
 
@@ -310,15 +450,48 @@ class TrackEncoder {
     if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
     if (wanted.sound && wanted.sound != known_.sound) {
       const unsigned sound = *wanted.sound;
-      out_.byte(sound & kEnvelopeFlag ? bc::kEnvelope + (sound & 0x3F) : bc::kVolume + sound);
+      const unsigned envelope = sound & 0xFF;
+      if (!(sound & kEnvelopeFlag)) {
+        out_.byte(bc::kVolume + sound);
+      } else if (envelope < 64) {
+        out_.byte(bc::kEnvelope + envelope);
+      } else {
+        out_.byte(bc::kExtended);
+        out_.byte(bc::kEnvelopeAbove63);
+        out_.byte(envelope);
+      }
     }
     if (wanted.pitch && wanted.pitch != known_.pitch) {
       out_.byte(bc::kPitchEnvelope);
       out_.byte(*wanted.pitch);
     }
+    if (wanted.vibrato && wanted.vibrato != known_.vibrato) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kVibrato);
+      out_.byte(*wanted.vibrato >> 8);
+      out_.byte(*wanted.vibrato & 0xFF);
+    }
+    if (wanted.arpeggio && wanted.arpeggio != known_.arpeggio) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kArpeggio);
+      out_.byte(*wanted.arpeggio);
+    }
+    if (wanted.arpeggioNote && wanted.arpeggioNote != known_.arpeggioNote) {
+      out_.byte(bc::kExtended);
+      out_.byte(bc::kArpeggioNote);
+      out_.byte(*wanted.arpeggioNote);
+    }
+    if (wanted.vibratoStep && wanted.vibratoStep != known_.vibratoStep) {
+      out_.byte(bc::kVibratoStep);
+      out_.word(*wanted.vibratoStep);
+    }
     if (wanted.gate && wanted.gate != known_.gate) gate(*wanted.gate);
     if (wanted.length && wanted.length != known_.length) length(*wanted.length);
     if (wanted.tone) known_.tone = wanted.tone;
+    if (wanted.vibrato) known_.vibrato = wanted.vibrato;
+    if (wanted.vibratoStep) known_.vibratoStep = wanted.vibratoStep;
+    if (wanted.arpeggio) known_.arpeggio = wanted.arpeggio;
+    if (wanted.arpeggioNote) known_.arpeggioNote = wanted.arpeggioNote;
     if (wanted.pitch) known_.pitch = wanted.pitch;
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;
@@ -372,7 +545,25 @@ class TrackEncoder {
   const TrackContext& context_;
   ByteWriter out_;
   Settings known_;
+  std::optional<unsigned> previousPitch_;  // of the last note, for a slide
+  bool slideMayRun_ = false;
+  bool sweepMayRun_ = false;
 };
+
+void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
+  const std::size_t end = split();
+  const unsigned start = base + static_cast<unsigned>(out.size()) + 2;
+  const unsigned release = start + static_cast<unsigned>(end) + 3;
+  out.word(end < values.size() ? release : 0);
+  for (std::size_t i = 0; i < end; ++i) out.byte(values[i]);
+  const std::size_t last = end - 1;
+  out.byte(jump);
+  out.word(start + static_cast<unsigned>(loopIndex ? std::min(*loopIndex, last) : last));
+  if (end == values.size()) return;
+  for (std::size_t i = end; i < values.size(); ++i) out.byte(values[i]);
+  out.byte(jump);
+  out.word(release + static_cast<unsigned>(values.size() - 1 - end));
+}
 
 }  // namespace
 
@@ -386,7 +577,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
 
   std::vector<int> envelopes;
   for (const auto& [number, envelope] : song.envelopes) {
-    if (number >= 0 && number < 64 && !envelope.levels.empty()) envelopes.push_back(number);
+    if (number >= 0 && number < 256 && !envelope.levels.empty()) envelopes.push_back(number);
   }
   const std::size_t envelopeSlots = envelopes.empty() ? 0 : std::size_t(envelopes.back()) + 1;
   int lastSample = -1;
@@ -406,6 +597,11 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   }
   const std::size_t dutyEnvelopeSlots =
       dutyEnvelopes.empty() ? 0 : std::size_t(dutyEnvelopes.back()) + 1;
+  std::vector<int> arpeggios;
+  for (const auto& [number, envelope] : song.arpeggios) {
+    if (number >= 0 && number < 128 && !envelope.offsets.empty()) arpeggios.push_back(number);
+  }
+  const std::size_t arpeggioSlots = arpeggios.empty() ? 0 : std::size_t(arpeggios.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
   ByteWriter out(data);
@@ -424,7 +620,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
       pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
       sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
       pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots, dutyEnvelopeSlots,
-      dutyEnvelopeSlots};
+      dutyEnvelopeSlots,   arpeggioSlots,       arpeggioSlots};
   unsigned tablesEnd = address();
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     setWord(bc::kHeaderTables + 2 * t, tablesEnd);
@@ -445,15 +641,39 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     }
     envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
   }
-  std::vector<unsigned> dutyEnvelopeAddress(dutyEnvelopeSlots, 0);
+  // Duty, pitch and arpeggio envelopes, in that order, each with its table.
+  std::array<std::vector<SteppedEnvelope>, 3> stepped;
+  std::array<std::vector<unsigned>, 3> steppedAddress{std::vector<unsigned>(dutyEnvelopeSlots, 0),
+                                                      std::vector<unsigned>(pitchEnvelopeSlots, 0),
+                                                      std::vector<unsigned>(arpeggioSlots, 0)};
   for (int number : dutyEnvelopes) {
-    dutyEnvelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.dutyEnvelopes.at(number).levels.size()) + 3;
+    const Envelope& envelope = song.dutyEnvelopes.at(number);
+    SteppedEnvelope& encoded = stepped[0].emplace_back(
+        SteppedEnvelope{number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kEnvelopeJump});
+    for (std::uint8_t duty : envelope.levels) encoded.values.push_back(duty & 3);
   }
-  std::vector<unsigned> pitchEnvelopeAddress(pitchEnvelopeSlots, 0);
   for (int number : pitchEnvelopes) {
-    pitchEnvelopeAddress[std::size_t(number)] = envelopeData;
-    envelopeData += static_cast<unsigned>(song.pitchEnvelopes.at(number).offsets.size()) + 3;
+    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
+    SteppedEnvelope& encoded = stepped[1].emplace_back(SteppedEnvelope{
+        number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
+    // As steps to add to the timer: a step up is a shorter period.
+    for (std::int8_t offset : envelope.offsets) {
+      encoded.values.push_back(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
+    }
+  }
+  for (int number : arpeggios) {
+    const PitchEnvelope& envelope = song.arpeggios.at(number);
+    SteppedEnvelope& encoded = stepped[2].emplace_back(SteppedEnvelope{
+        number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
+    for (std::int8_t offset : envelope.offsets) {
+      encoded.values.push_back(static_cast<std::uint8_t>(std::clamp<int>(offset, -127, 127)));
+    }
+  }
+  for (std::size_t kind = 0; kind < stepped.size(); ++kind) {
+    for (const SteppedEnvelope& envelope : stepped[kind]) {
+      steppedAddress[kind][std::size_t(envelope.number)] = envelopeData + 2;
+      envelopeData += static_cast<unsigned>(envelope.size());
+    }
   }
   for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
   for (unsigned a : envelopeAddress) out.byte(a >> 8);
@@ -470,12 +690,14 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const auto found = samples.find(int(s));
     out.byte(found == samples.end() ? 0 : found->second.rate);
   }
-  for (unsigned a : pitchEnvelopeAddress) out.byte(a & 0xFF);
-  for (unsigned a : pitchEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[1]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[1]) out.byte(a >> 8);
   for (unsigned a : releaseAddress) out.byte(a & 0xFF);
   for (unsigned a : releaseAddress) out.byte(a >> 8);
-  for (unsigned a : dutyEnvelopeAddress) out.byte(a & 0xFF);
-  for (unsigned a : dutyEnvelopeAddress) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[0]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[0]) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[2]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[2]) out.byte(a >> 8);
 
   // Each envelope's levels up to its release part, which follows them.
   for (int number : envelopes) {
@@ -495,26 +717,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     out.byte(bc::kEnvelopeJump);
     out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
   }
-  for (int number : dutyEnvelopes) {
-    const Envelope& envelope = song.dutyEnvelopes.at(number);
-    const unsigned start = address();
-    for (std::uint8_t duty : envelope.levels) out.byte(duty & 3);
-    const std::size_t last = envelope.levels.size() - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
-  }
-  for (int number : pitchEnvelopes) {
-    const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
-    const unsigned start = address();
-    // As steps to add to the timer: a step up is a shorter period.
-    for (std::int8_t offset : envelope.offsets) {
-      out.byte(static_cast<std::uint8_t>(-std::max<int>(offset, -127)));
-    }
-    const std::size_t last = envelope.offsets.size() - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kPitchEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
+  for (const auto& kind : stepped) {
+    for (const SteppedEnvelope& envelope : kind) envelope.write(out, base);
   }
 
   for (std::size_t v = 0; v < kVoiceCount; ++v) {

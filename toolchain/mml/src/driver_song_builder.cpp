@@ -24,15 +24,90 @@ std::string rangeText(Range range) {
   return std::to_string(range.min) + " to " + std::to_string(range.max);
 }
 
+// The arpeggios that notes' chords stand for, numbered after the 64 that
+// `@n` can name, one for each different chord.
+class ChordArpeggios {
+ public:
+  static constexpr int kFirst = 64;
+  static constexpr int kLast = 127;
+
+  std::optional<std::uint8_t> numberOf(Chord chord, Location location, Diagnostics& diagnostics) {
+    if (const auto known = numbers_.find(chord.packed); known != numbers_.end()) {
+      return known->second;
+    }
+    const int number = kFirst + static_cast<int>(numbers_.size());
+    if (number > kLast) {
+      diagnostics.error(location, "a song has at most " + std::to_string(kLast - kFirst + 1) +
+                                      " different chords");
+      return std::nullopt;
+    }
+    numbers_.emplace(chord.packed, static_cast<std::uint8_t>(number));
+    driver::PitchEnvelope& arpeggio = arpeggios_[number];
+    for (std::size_t i = 0; i < chord.size(); ++i) {
+      arpeggio.offsets.insert(arpeggio.offsets.end(), static_cast<std::size_t>(chord.frames()),
+                              static_cast<std::int8_t>(chord.semitone(i)));
+    }
+    arpeggio.loopIndex = 0;
+    return static_cast<std::uint8_t>(number);
+  }
+  const std::map<int, driver::PitchEnvelope>& arpeggios() const { return arpeggios_; }
+
+ private:
+  std::map<std::uint32_t, std::uint8_t> numbers_;
+  std::map<int, driver::PitchEnvelope> arpeggios_;
+};
+
+// A level scaled by the channel's level, out of 15, halves up.
+int scaledLevel(int level, int channelLevel) { return (level * channelLevel * 2 + 15) / 30; }
+
+// The volume envelopes that channel levels below 15 make of the song's: a
+// copy of each with its levels scaled, numbered after the 64 that `@v` can
+// name, so that the driver plays them as it plays any.
+class ScaledEnvelopes {
+ public:
+  static constexpr int kFirst = 64;
+  static constexpr int kLast = 255;
+
+  explicit ScaledEnvelopes(const std::map<int, EnvelopeDefinition>& defined) : defined_(defined) {}
+
+  std::optional<std::uint8_t> numberOf(int envelope, int channelLevel, Location location,
+                                       Diagnostics& diagnostics) {
+    const auto found = defined_.find(envelope);
+    if (channelLevel >= 15 || found == defined_.end()) return static_cast<std::uint8_t>(envelope);
+    const auto key = std::make_pair(envelope, channelLevel);
+    if (const auto known = numbers_.find(key); known != numbers_.end()) return known->second;
+    const int number = kFirst + static_cast<int>(numbers_.size());
+    if (number > kLast) {
+      diagnostics.error(location, "a song has at most " + std::to_string(kLast - kFirst + 1) +
+                                      " volume envelopes at channel levels below 15");
+      return std::nullopt;
+    }
+    numbers_.emplace(key, static_cast<std::uint8_t>(number));
+    driver::Envelope& scaled = envelopes_[number];
+    for (int level : found->second.levels) {
+      scaled.levels.push_back(static_cast<std::uint8_t>(scaledLevel(level, channelLevel)));
+    }
+    scaled.loopIndex = found->second.loopIndex;
+    scaled.releaseIndex = found->second.releaseIndex;
+    return static_cast<std::uint8_t>(number);
+  }
+  const std::map<int, driver::Envelope>& envelopes() const { return envelopes_; }
+
+ private:
+  const std::map<int, EnvelopeDefinition>& defined_;
+  std::map<std::pair<int, int>, std::uint8_t> numbers_;
+  std::map<int, driver::Envelope> envelopes_;
+};
+
 class TrackBuilder {
  public:
-  TrackBuilder(Channel channel, const TimedChannel& timed,
-               const std::map<int, SampleDefinition>& definedSamples, driver::Region region,
-               Diagnostics& diagnostics)
+  TrackBuilder(Channel channel, const TimedChannel& timed, const SongModel& model,
+               ChordArpeggios& chords, ScaledEnvelopes& scaled, Diagnostics& diagnostics)
       : channel_(channel),
         timed_(timed),
-        definedSamples_(definedSamples),
-        region_(region),
+        model_(model),
+        chords_(chords),
+        scaled_(scaled),
         diagnostics_(diagnostics) {}
 
   driver::Track run() {
@@ -109,10 +184,21 @@ class TrackBuilder {
     out.kind = driver::Event::Kind::Note;
     out.slur = event.slurred;
     out.tone = static_cast<std::uint8_t>(event.tone);
-    out.volume = static_cast<std::uint8_t>(event.volume);
-    if (event.envelope) out.envelope = static_cast<std::uint8_t>(*event.envelope);
+    out.volume = static_cast<std::uint8_t>(scaledLevel(event.volume, event.level));
+    if (event.envelope) {
+      out.envelope = scaled_.numberOf(*event.envelope, event.level, event.location, diagnostics_);
+    }
     out.pitchEnvelope = event.pitchEnvelope;
     out.dutyEnvelope = event.dutyEnvelope;
+    out.vibrato = event.vibrato;
+    out.arpeggio = event.arpeggio;
+    out.glideFrames = event.glide;
+    out.slideCents = event.slide;
+    if (event.chord.size() > 0)
+      out.arpeggio = chords_.numberOf(event.chord, event.location, diagnostics_);
+    // The triangle sounds a pulse's note an octave higher on the same timer.
+    const int pulseNote = event.noteNumber + (channel_ == Channel::C ? 12 : 0);
+    out.arpeggioNote = static_cast<std::uint8_t>(std::clamp(pulseNote, 0, 127));
     if (!event.slursIntoNext && channel_ != Channel::E) {
       // round(frames x gate / 8), halves up, and no later than the early
       // release.
@@ -124,7 +210,51 @@ class TrackBuilder {
     const std::optional<std::uint16_t> pitch = pitchOf(event);
     if (!pitch) return std::nullopt;
     out.pitch = *pitch;
+    if (event.sweep) {
+      if (const auto found = model_.sweeps.find(*event.sweep);
+          found != model_.sweeps.end() && found->second.shift > 0) {
+        const SweepDefinition& sweep = found->second;
+        out.sweep = static_cast<std::uint8_t>(0x80 | (sweep.speed - 1) << 4 |
+                                              (sweep.down ? 0 : 0x08) | sweep.shift);
+        warnOfSweepMuting(event, sweep, out.pitch, out.gateFrames);
+      }
+    }
     return out;
+  }
+
+  // The sweep mutes a pulse whose period is below 8 or whose next period
+  // would pass $7FF (sweeping down), and then stops: said when it happens
+  // while the note sounds, worked out as the hardware steps, two half
+  // frames a frame.
+  void warnOfSweepMuting(const TimedEvent& event, const SweepDefinition& sweep, std::uint16_t timer,
+                         std::uint32_t soundingFrames) {
+    long period = timer;
+    for (std::uint32_t halfFrame = 0; halfFrame <= 2 * soundingFrames; ++halfFrame) {
+      const long change = period >> sweep.shift;
+      // Pulse 1 negates in one's complement, one lower.
+      const long target =
+          sweep.down ? period + change : period - change - (channel_ == Channel::A ? 1 : 0);
+      const char* why = period < 8                     ? "its period falls below 8"
+                        : sweep.down && target > 0x7FF ? "its period would pass $7FF"
+                                                       : nullptr;
+      if (why != nullptr) {
+        const std::uint32_t frames = halfFrame / 2;
+        std::string when = "from its start";
+        if (halfFrame > 0) {
+          when = "after ";
+          when += std::to_string(frames);
+          when += frames == 1 ? " frame" : " frames";
+        }
+        std::string message = "the sweep mutes this note ";
+        message += when;
+        message += ": ";
+        message += why;
+        diagnostics_.warning(event.location, message);
+        return;
+      }
+      if (halfFrame > 0 && halfFrame % static_cast<std::uint32_t>(sweep.speed) == 0)
+        period = target;
+    }
   }
 
   std::optional<std::uint16_t> pitchOf(const TimedEvent& event) {
@@ -132,9 +262,9 @@ class TrackBuilder {
     switch (channel_) {
       case Channel::A:
       case Channel::B:
-        return timerPeriod(event, pulsePeriod(number, region_) - event.detune, kPulsePeriodRange);
+        return timerPeriod(event, pulsePeriod(number, model_.region) - event.detune, kPulsePeriodRange);
       case Channel::C:
-        return timerPeriod(event, trianglePeriod(number, region_) - event.detune,
+        return timerPeriod(event, trianglePeriod(number, model_.region) - event.detune,
                            kTrianglePeriodRange);
       case Channel::D:
         if (number < 0 || number >= kNoiseNoteCount) {
@@ -145,7 +275,7 @@ class TrackBuilder {
         return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
       case Channel::E:
         // A sample whose file could not be read has had its message already.
-        if (!definedSamples_.contains(number)) {
+        if (!model_.samples.contains(number)) {
           diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
                                                  noteName(number) + ") is not defined");
           return std::nullopt;
@@ -168,8 +298,9 @@ class TrackBuilder {
 
   Channel channel_;
   const TimedChannel& timed_;
-  const std::map<int, SampleDefinition>& definedSamples_;
-  driver::Region region_;
+  const SongModel& model_;
+  ChordArpeggios& chords_;
+  ScaledEnvelopes& scaled_;
   Diagnostics& diagnostics_;
 };
 
@@ -183,10 +314,22 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.artist = model.composer.text;
   song.copyright = model.copyright.text;
   song.region = model.region;
+  ChordArpeggios chords;
+  ScaledEnvelopes scaled(model.envelopes);
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);
     song.tracks[index] =
-        TrackBuilder(channel, timed[index], model.samples, model.region, diagnostics).run();
+        TrackBuilder(channel, timed[index], model, chords, scaled, diagnostics).run();
+  }
+  song.envelopes = scaled.envelopes();
+  song.arpeggios = chords.arpeggios();
+  for (const auto& [number, definition] : model.arpeggios) {
+    driver::PitchEnvelope arpeggio;
+    for (int offset : definition.levels)
+      arpeggio.offsets.push_back(static_cast<std::int8_t>(offset));
+    arpeggio.loopIndex = definition.loopIndex;
+    arpeggio.releaseIndex = definition.releaseIndex;
+    song.arpeggios.emplace(number, std::move(arpeggio));
   }
   for (const auto& [number, definition] : model.envelopes) {
     driver::Envelope envelope;
@@ -199,6 +342,7 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     driver::Envelope envelope;
     for (int duty : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(duty));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.dutyEnvelopes.emplace(number, std::move(envelope));
   }
   for (const auto& [number, definition] : model.pitchEnvelopes) {
@@ -206,7 +350,13 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
     for (int offset : definition.levels)
       envelope.offsets.push_back(static_cast<std::int8_t>(offset));
     envelope.loopIndex = definition.loopIndex;
+    envelope.releaseIndex = definition.releaseIndex;
     song.pitchEnvelopes.emplace(number, std::move(envelope));
+  }
+  for (const auto& [number, definition] : model.vibratos) {
+    song.vibratos.emplace(number, driver::Vibrato{static_cast<std::uint8_t>(definition.delay),
+                                                  static_cast<std::uint8_t>(definition.speed),
+                                                  static_cast<std::uint8_t>(definition.depth)});
   }
   song.samples = samples;
   return song;

@@ -1,6 +1,8 @@
 #include "tambrel/mml/parser.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <string_view>
 
 #include "tambrel/mml/definition_table.hpp"
@@ -34,10 +36,25 @@ struct EnvelopeSyntax {
 constexpr EnvelopeSyntax kVolumeEnvelope{kEnvelopeLevelRange, "envelope level", "levels", false,
                                          true};
 constexpr EnvelopeSyntax kPitchEnvelope{kPitchOffsetRange, "pitch envelope offset", "offsets", true,
-                                        false};
-constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, false};
+                                        true};
+constexpr EnvelopeSyntax kDutyEnvelope{{0, 3}, "duty", "duties", false, true};
+constexpr EnvelopeSyntax kArpeggio{{-63, 63}, "arpeggio offset", "offsets", true, true};
+constexpr Range kChordFramesRange{1, 15};
+constexpr Range kRampFramesRange{1, 255};
 constexpr Range kSampleRateRange{0, 15};
 constexpr std::string_view kPhraseMark = "$";
+// A vibrato's or a sweep's values, in the order they are written.
+struct DefinedValue {
+  std::string_view name;       // "vibrato delay"
+  std::string_view shortName;  // "delay"
+  Range range;
+};
+constexpr std::array<DefinedValue, 3> kVibratoValues = {{{"vibrato delay", "delay", {0, 255}},
+                                                         {"vibrato speed", "speed", {1, 127}},
+                                                         {"vibrato depth", "depth", {0, 100}}}};
+constexpr std::array<DefinedValue, 3> kSweepValues = {{{"sweep speed", "speed", {1, 8}},
+                                                       {"sweep direction", "direction", {0, 1}},
+                                                       {"sweep shift", "shift", {1, 7}}}};
 
 std::string rangeText(Range range) {
   std::string text = "(";
@@ -437,7 +454,9 @@ class Parser {
       command.kind = CommandKind::Note;
       command.letter = token.text[0];
       command.value = *semitone + parseAccidentals();
-      return parseLength(command, Argument::OptionalLength) ? std::optional(command) : std::nullopt;
+      if (!parseLength(command, Argument::OptionalLength)) return std::nullopt;
+      if (peekSymbol(":") && !parseChord(command)) return std::nullopt;
+      return command;
     }
     const CommandInfo* info = nullptr;
     if (token.text == "@" && peek().kind == TokenKind::Symbol &&
@@ -463,6 +482,42 @@ class Parser {
         return parseNumber(command, *info) ? std::optional(command) : std::nullopt;
     }
     return std::nullopt;
+  }
+
+  // `:047` after a note: two to four digits, the semitones of its chord,
+  // then `/n` for the frames of each.
+  bool parseChord(Command& command) {
+    const Token& colon = take();
+    if (peek().kind != TokenKind::Number) {
+      error(colon.location, "':' needs the chord's semitones, two to four digits such as 047");
+      return false;
+    }
+    const Token& digits = take();
+    if (digits.text.size() < 2 || digits.text.size() > Chord::kMaxNotes) {
+      error(digits.location, "a chord has two to four notes, one digit each, not '" +
+                                 std::string(digits.text) + "'");
+      return false;
+    }
+    std::vector<int> semitones;
+    for (char digit : digits.text) semitones.push_back(digit - '0');
+    int frames = 1;
+    if (peekSymbol("/")) {
+      const Token& slash = take();
+      if (peek().kind != TokenKind::Number) {
+        error(slash.location,
+              "'/' needs the frames of each chord note " + rangeText(kChordFramesRange));
+        return false;
+      }
+      const Token& number = take();
+      if (!inRange(number.value, kChordFramesRange)) {
+        error(number.location, "chord speed " + std::string(number.text) + " is out of range " +
+                                   rangeText(kChordFramesRange));
+        return false;
+      }
+      frames = number.value;
+    }
+    command.chord = Chord::of(semitones, frames);
+    return true;
   }
 
   // Held within kMaxAccidentalShift, far past every channel's range, so that
@@ -597,6 +652,12 @@ class Parser {
         return parseEnvelopeDefinition(start, info, kDutyEnvelope, model_.dutyEnvelopes);
       case DefinitionKind::Sample:
         return parseSampleDefinition(start, info);
+      case DefinitionKind::Vibrato:
+        return parseVibratoDefinition(start, info);
+      case DefinitionKind::Sweep:
+        return parseSweepDefinition(start, info);
+      case DefinitionKind::Arpeggio:
+        return parseEnvelopeDefinition(start, info, kArpeggio, model_.arpeggios);
       case DefinitionKind::Phrase:
         return parsePhraseDefinition(start);
     }
@@ -762,18 +823,10 @@ class Parser {
       }
       ++pos_;
       if (token->kind == TokenKind::Symbol && token->text == "}") break;
-      const bool sign = syntax.signedValues && token->kind == TokenKind::Symbol &&
-                        (token->text == "-" || token->text == "+") &&
-                        peek().kind == TokenKind::Number;
-      if (token->kind == TokenKind::Number || sign) {
-        const Token& digits = sign ? take() : *token;
-        const std::int64_t value = token->text == "-" ? -digits.value : digits.value;
-        if (!inRange(value, syntax.range)) {
-          error(token->location, std::string(syntax.value) + " " + std::to_string(value) +
-                                     " is out of range " + rangeText(syntax.range));
-          valid = false;
+      if (std::optional<int> value = envelopeValue(*token, syntax, valid)) {
+        if (!parseRampOrHold(*value, syntax, envelope.levels, valid)) {
+          envelope.levels.push_back(*value);
         }
-        envelope.levels.push_back(static_cast<int>(value));
       } else if (token->kind == TokenKind::Symbol && token->text == "|") {
         if (envelope.loopIndex) {
           error(token->location, "a " + kind + " has one '|' at most");
@@ -819,6 +872,172 @@ class Parser {
     // do not bring a second, misleading message.
     if (!valid) envelope.levels.assign(1, 0);
     envelopes.emplace(*number, std::move(envelope));
+    return true;
+  }
+
+  // A definition of a few values, each with its own range, in order: its
+  // values, or none after a mistake in its form that has had its message.
+  // `bad` tells of a value out of range.
+  std::optional<std::vector<int>> parseValuesDefinition(const Token& start,
+                                                        const DefinitionInfo& info, int number,
+                                                        std::span<const DefinedValue> expected,
+                                                        bool& bad) {
+    const std::string name = std::string(info.name) + " " + std::to_string(number);
+    std::string names;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i > 0) names += i + 1 == expected.size() ? " and " : ", ";
+      names += expected[i].shortName;
+    }
+    constexpr std::array<std::string_view, 4> kCounts = {"no", "one", "two", "three"};
+    const std::string form =
+        name + " takes " + std::string(kCounts.at(expected.size())) + " values: " + names;
+    std::vector<int> values;
+    bool valid = true;
+    while (true) {
+      const Token* token = nextInDefinition();
+      if (token == nullptr) {
+        error(start.location, name + " has no closing '}'");
+        return std::nullopt;
+      }
+      ++pos_;
+      if (token->kind == TokenKind::Symbol && token->text == "}") break;
+      if (token->kind == TokenKind::Number && values.size() < expected.size()) {
+        const DefinedValue& value = expected[values.size()];
+        if (!inRange(token->value, value.range)) {
+          error(token->location, std::string(value.name) + " " + std::string(token->text) +
+                                     " is out of range " + rangeText(value.range));
+          bad = true;
+        }
+        values.push_back(token->value);
+      } else if (token->kind == TokenKind::Number) {
+        error(token->location, form);
+        valid = false;
+      } else if (!(token->kind == TokenKind::Symbol && token->text == ",")) {
+        error(token->location,
+              "unexpected " + describe(*token) + " in a " + std::string(info.name));
+        valid = false;
+      }
+    }
+    if (values.size() < expected.size() && valid) {
+      error(start.location, form);
+      valid = false;
+    }
+    if (!valid) return std::nullopt;
+    return values;
+  }
+
+  template <typename Definition>
+  bool isDefinedTwice(const std::map<int, Definition>& defined, const Token& start,
+                      const DefinitionInfo& info, int number) {
+    const auto known = defined.find(number);
+    if (known == defined.end()) return false;
+    error(start.location, std::string(info.name) + " " + std::to_string(number) +
+                              " is defined twice (first at line " +
+                              std::to_string(known->second.location.line) + ")");
+    return true;
+  }
+
+  bool parseVibratoDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
+    if (!number) return false;
+    bool bad = false;
+    const auto values = parseValuesDefinition(start, info, *number, kVibratoValues, bad);
+    if (isDefinedTwice(model_.vibratos, start, info, *number)) return true;
+    // A vibrato with a mistake still counts as defined, as an envelope does.
+    VibratoDefinition vibrato{start.location};
+    if (values && !bad) {
+      vibrato.delay = (*values)[0];
+      vibrato.speed = (*values)[1];
+      vibrato.depth = (*values)[2];
+    }
+    model_.vibratos.emplace(*number, vibrato);
+    return true;
+  }
+
+  bool parseSweepDefinition(const Token& start, const DefinitionInfo& info) {
+    const std::optional<int> number = parseDefinitionHeader(start, info.name);
+    if (!number) return false;
+    bool bad = false;
+    const auto values = parseValuesDefinition(start, info, *number, kSweepValues, bad);
+    if (isDefinedTwice(model_.sweeps, start, info, *number)) return true;
+    // A sweep with a mistake counts as defined, and sweeps nothing.
+    SweepDefinition sweep{start.location};
+    sweep.shift = 0;
+    if (values && !bad) {
+      sweep.speed = (*values)[0];
+      sweep.down = (*values)[1] == 1;
+      sweep.shift = (*values)[2];
+    }
+    model_.sweeps.emplace(*number, sweep);
+    return true;
+  }
+
+  // A value of an envelope at `token`, its sign read too where the
+  // envelope takes one: none when the token starts no value. One out of
+  // range has its message and clears `valid`.
+  std::optional<int> envelopeValue(const Token& token, const EnvelopeSyntax& syntax, bool& valid) {
+    const bool sign = syntax.signedValues && token.kind == TokenKind::Symbol &&
+                      (token.text == "-" || token.text == "+") && peek().kind == TokenKind::Number;
+    if (token.kind != TokenKind::Number && !sign) return std::nullopt;
+    const Token& digits = sign ? take() : token;
+    const std::int64_t value = token.text == "-" ? -digits.value : digits.value;
+    if (!inRange(value, syntax.range)) {
+      error(token.location, std::string(syntax.value) + " " + std::to_string(value) +
+                                " is out of range " + rangeText(syntax.range));
+      valid = false;
+      return 0;
+    }
+    return static_cast<int>(value);
+  }
+
+  // After a value: `:n` holds it n frames, `~b:n` goes from it to b in n
+  // frames, in equal steps rounded to whole values. False when neither
+  // follows.
+  bool parseRampOrHold(int from, const EnvelopeSyntax& syntax, std::vector<int>& levels,
+                       bool& valid) {
+    if (!peekSymbol(":") && !peekSymbol("~")) return false;
+    int to = from;
+    if (peekSymbol("~")) {
+      const Token& tilde = take();
+      const bool startsValue = peek().kind == TokenKind::Number ||
+                               (syntax.signedValues && (peekSymbol("-") || peekSymbol("+")));
+      const std::optional<int> end =
+          startsValue ? envelopeValue(take(), syntax, valid) : std::nullopt;
+      if (!end) {
+        error(tilde.location, "'~' needs the value the ramp goes to");
+        valid = false;
+        levels.push_back(from);
+        return true;
+      }
+      to = *end;
+      if (!peekSymbol(":")) {
+        error(tilde.location, "a ramp needs ':' and its frames " + rangeText(kRampFramesRange));
+        valid = false;
+        levels.push_back(from);
+        return true;
+      }
+    }
+    const Token& colon = take();
+    if (peek().kind != TokenKind::Number) {
+      error(colon.location, "':' needs a number of frames " + rangeText(kRampFramesRange));
+      valid = false;
+      levels.push_back(from);
+      return true;
+    }
+    const Token& frames = take();
+    if (!inRange(frames.value, kRampFramesRange)) {
+      error(frames.location, "frames " + std::string(frames.text) + " are out of range " +
+                                 rangeText(kRampFramesRange));
+      valid = false;
+      levels.push_back(from);
+      return true;
+    }
+    const int count = frames.value;
+    for (int i = 0; i < count; ++i) {
+      // The first and the last frame play the ramp's two ends.
+      const double at = count == 1 ? to : from + (to - from) * static_cast<double>(i) / (count - 1);
+      levels.push_back(static_cast<int>(std::lround(at)));
+    }
     return true;
   }
 
@@ -966,9 +1185,13 @@ class Parser {
     checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
     checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
     checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
+    checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
+    checkEnvelopeReferences(CommandKind::Arpeggio, model_.arpeggios);
+    checkEnvelopeReferences(CommandKind::Sweep, model_.sweeps);
   }
 
-  void checkEnvelopeReferences(CommandKind kind, const std::map<int, EnvelopeDefinition>& defined) {
+  template <typename Definition>
+  void checkEnvelopeReferences(CommandKind kind, const std::map<int, Definition>& defined) {
     const CommandInfo& info = commandInfo(kind);
     for (Channel channel : kAllChannels) {
       if (!info.meaningful[static_cast<std::size_t>(channel)]) continue;

@@ -28,6 +28,12 @@ struct PlayState {
   std::optional<int> envelope;
   std::optional<int> pitchEnvelope;
   std::optional<int> dutyEnvelope;
+  std::optional<int> vibrato;
+  std::optional<int> arpeggio;
+  std::optional<int> sweep;
+  int level = commandInfo(CommandKind::Level).defaultValue;
+  int glide = 0;
+  int slide = 0;
   int detune = 0;
   int earlyRelease = 0;  // frames before a note's end that it falls silent
   int tone = 0;
@@ -178,8 +184,28 @@ class ChannelTimer {
         break;
       case CommandKind::DutyEnvelope:
         if (!meaningful(command.kind)) break;
-        state_.dutyEnvelope =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.dutyEnvelope = numberOrNone(command);
+        break;
+      case CommandKind::Vibrato:
+        if (!meaningful(command.kind)) break;
+        state_.vibrato = numberOrNone(command);
+        break;
+      case CommandKind::Arpeggio:
+        if (!meaningful(command.kind)) break;
+        state_.arpeggio = numberOrNone(command);
+        break;
+      case CommandKind::Sweep:
+        if (!meaningful(command.kind)) break;
+        state_.sweep = numberOrNone(command);
+        break;
+      case CommandKind::Level:
+        state_.level = command.value;
+        break;
+      case CommandKind::Glide:
+        if (meaningful(command.kind)) state_.glide = command.value;
+        break;
+      case CommandKind::Slide:
+        if (meaningful(command.kind)) state_.slide = command.value;
         break;
       case CommandKind::EarlyRelease:
         state_.earlyRelease = command.value;
@@ -189,8 +215,7 @@ class ChannelTimer {
         break;
       case CommandKind::PitchEnvelope:
         if (!meaningful(command.kind)) break;
-        state_.pitchEnvelope =
-            command.value == kNoPitchEnvelope ? std::nullopt : std::optional<int>(command.value);
+        state_.pitchEnvelope = numberOrNone(command);
         break;
       case CommandKind::Gate:
         state_.gate = command.value;
@@ -218,6 +243,12 @@ class ChannelTimer {
       case CommandKind::RepeatClose:
         break;
     }
+  }
+
+  // What `@p`, `@t`, `@m`, `@n` and `@h` name: a number, or without one none.
+  static std::optional<int> numberOrNone(const Command& command) {
+    if (command.value == kNoPitchEnvelope) return std::nullopt;
+    return command.value;
   }
 
   void shiftOctave(const Command& command, int step) {
@@ -271,7 +302,7 @@ class ChannelTimer {
       TimedEvent& previous = result_.events.back();
       // A change of volume, envelope or tone between the two needs an event
       // of its own to reach the driver; without one the slur is a tie.
-      if (previous.noteNumber == number && !soundChangedSince(previous)) {
+      if (previous.noteNumber == number && !soundChangedSince(previous, chordOf(command))) {
         previous.slursIntoNext = false;
         advance(length);
         return;
@@ -283,10 +314,18 @@ class ChannelTimer {
     append(TimedEvent::Kind::Note, command, length, number);
   }
 
-  bool soundChangedSince(const TimedEvent& previous) const {
+  bool soundChangedSince(const TimedEvent& previous, const Chord& chord) const {
     return previous.volume != state_.volume || previous.envelope != state_.envelope ||
            previous.tone != state_.tone || previous.pitchEnvelope != state_.pitchEnvelope ||
-           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope;
+           previous.detune != state_.detune || previous.dutyEnvelope != state_.dutyEnvelope ||
+           previous.vibrato != state_.vibrato || previous.arpeggio != state_.arpeggio ||
+           previous.chord != chord || previous.sweep != state_.sweep ||
+           previous.level != state_.level;
+  }
+
+  // A chord means something on the tone channels only.
+  Chord chordOf(const Command& command) const {
+    return meaningful(CommandKind::Arpeggio) ? command.chord : Chord{};
   }
 
   void playRest(const Command& command) {
@@ -331,6 +370,13 @@ class ChannelTimer {
     event.envelope = state_.envelope;
     event.pitchEnvelope = state_.pitchEnvelope;
     event.dutyEnvelope = state_.dutyEnvelope;
+    event.vibrato = state_.vibrato;
+    event.arpeggio = state_.arpeggio;
+    event.sweep = state_.sweep;
+    event.level = static_cast<std::int8_t>(state_.level);
+    event.glide = static_cast<std::uint8_t>(state_.glide);
+    event.slide = static_cast<std::uint8_t>(state_.slide);
+    if (kind == TimedEvent::Kind::Note) event.chord = chordOf(command);
     event.detune = static_cast<std::int8_t>(state_.detune);
     event.earlyRelease = static_cast<std::uint8_t>(state_.earlyRelease);
     event.tone = state_.tone;

@@ -5,11 +5,14 @@
 namespace tambrel::mml {
 namespace {
 
-constexpr std::array<DefinitionInfo, 5> kDefinitions = {{
+constexpr std::array<DefinitionInfo, 8> kDefinitions = {{
     {"@v", DefinitionKind::Envelope, "volume envelope"},
     {"@DPCM", DefinitionKind::Sample, "sample"},
     {"@p", DefinitionKind::PitchEnvelope, "pitch envelope"},
     {"@t", DefinitionKind::DutyEnvelope, "duty envelope"},
+    {"@m", DefinitionKind::Vibrato, "vibrato"},
+    {"@n", DefinitionKind::Arpeggio, "arpeggio"},
+    {"@h", DefinitionKind::Sweep, "sweep"},
     // Also the mark of a phrase's use among a channel's commands: `$riff`.
     {"$", DefinitionKind::Phrase, "phrase"},
 }};

@@ -36,7 +36,17 @@ struct PitchEnvelope {
   // Timer steps up from the note's pitch, -127 to 127, one a frame from the
   // note's start; on noise, noise notes up.
   std::vector<std::int8_t> offsets;
-  std::optional<std::size_t> loopIndex;  // as a volume envelope's
+  std::optional<std::size_t> loopIndex;     // as a volume envelope's
+  std::optional<std::size_t> releaseIndex;  // as a volume envelope's
+};
+
+// A triangle swing of the pitch about each note's: it waits `delay` frames
+// from the note's start, rises to `depthCents` above the note in
+// `quarterFrames`, falls as far below in twice that, and so on.
+struct Vibrato {
+  std::uint8_t delay = 0;          // 0 to 255
+  std::uint8_t quarterFrames = 1;  // 1 to 127
+  std::uint8_t depthCents = 0;     // 0 to 100; 0: none
 };
 
 struct Sample {
@@ -55,7 +65,19 @@ struct Event {
   std::uint8_t volume = 15;              // constant volume 0 to 15, used when no envelope is named
   std::optional<std::uint8_t> envelope;  // envelope number
   std::optional<std::uint8_t> pitchEnvelope;  // pitch envelope number; tone voices and noise
-  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses
+  std::optional<std::uint8_t> dutyEnvelope;   // duty envelope number; pulses and noise
+  std::optional<std::uint8_t> vibrato;        // vibrato number; tone voices
+  std::optional<std::uint8_t> arpeggio;       // arpeggio number, 0 to 127; tone voices
+  // The note's number as a pulse plays it (the triangle's 12 higher), which
+  // an arpeggio's semitones count from: 0 is o0 c.
+  std::uint8_t arpeggioNote = 0;
+  // The note slides from the pitch of the note before it (rests between
+  // allowed) to its own: over glideFrames, or at slideCents a frame; 0: not.
+  std::uint8_t glideFrames = 0;
+  // Pulses: the hardware sweep's register ($4001, $4005) for this note, in
+  // place of its pitch envelope, vibrato, arpeggio and slide; 0: none.
+  std::uint8_t sweep = 0;
+  std::uint8_t slideCents = 0;
   bool slur = false;  // no new attack: the envelope goes on and the phase is kept
 };
 
@@ -79,10 +101,13 @@ struct Song {
   std::string title, artist, copyright;  // at most 31 bytes each, already cut by the compiler
   Region region = Region::Ntsc;
   std::array<Track, kVoiceCount> tracks;
-  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 63
+  std::map<int, Envelope> envelopes;            // by envelope number, 0 to 255
   std::map<int, PitchEnvelope> pitchEnvelopes;  // by number, 0 to 63
   std::map<int, Envelope> dutyEnvelopes;        // levels: duties 0 to 3; by number, 0 to 63
-  std::map<int, Sample> samples;                // by sample number, 0 to 63
+  std::map<int, Vibrato> vibratos;              // by number, 0 to 63
+  // Semitones up from the note, -63 to 63, one a frame; by number, 0 to 127.
+  std::map<int, PitchEnvelope> arpeggios;
+  std::map<int, Sample> samples;  // by sample number, 0 to 63
 };
 
 }  // namespace tambrel::driver

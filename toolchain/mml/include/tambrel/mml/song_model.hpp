@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,28 @@ struct Length {
   std::int32_t value = 4;  // 1/value of a whole note, or a number of frames
 };
 
+// A note's chord, `c:047/2`: its semitones above the note, one a frame
+// each, or `frames` each, in turn. Packed: a digit in each 4 bits from the
+// lowest, their count above them, then the frames; 0: no chord.
+struct Chord {
+  std::uint32_t packed = 0;
+
+  static constexpr std::size_t kMaxNotes = 4;
+  static Chord of(const std::vector<int>& semitones, int frames) {
+    Chord chord;
+    for (std::size_t i = 0; i < semitones.size() && i < kMaxNotes; ++i) {
+      chord.packed |= static_cast<std::uint32_t>(semitones[i] & 0xF) << (4 * i);
+    }
+    chord.packed |= static_cast<std::uint32_t>(std::min(semitones.size(), kMaxNotes)) << 16;
+    chord.packed |= static_cast<std::uint32_t>(frames & 0xFF) << 20;
+    return chord;
+  }
+  std::size_t size() const { return (packed >> 16) & 0xF; }
+  int semitone(std::size_t i) const { return static_cast<int>((packed >> (4 * i)) & 0xF); }
+  int frames() const { return static_cast<int>((packed >> 20) & 0xFF); }
+  bool operator==(const Chord&) const = default;
+};
+
 // Kept small: a long song has hundreds of thousands of them.
 struct Command {
   CommandKind kind = CommandKind::Rest;
@@ -33,6 +56,7 @@ struct Command {
   Location location;
   std::int32_t value = 0;        // the number; for a note its semitone from c, accidentals included
   std::optional<Length> length;  // none: the default length
+  Chord chord;                   // a note's, after ':'; none: 0
   // For `[`, `|` and `]`: the index of the command that closes the repeat
   // (for `]`, of the one that opens it).
   std::uint32_t partner = 0;
@@ -47,6 +71,22 @@ struct EnvelopeDefinition {
   std::vector<int> levels;
   std::optional<std::size_t> loopIndex;
   std::optional<std::size_t> releaseIndex;  // the levels after '>', played after the gate
+};
+
+// `@m n = { delay, speed, depth }`.
+struct VibratoDefinition {
+  Location location;
+  int delay = 0;  // frames before the swing
+  int speed = 1;  // frames of a quarter swing
+  int depth = 0;  // cents, 0: none
+};
+
+// `@h n = { speed, direction, shift }`: the pulse's hardware sweep.
+struct SweepDefinition {
+  Location location;
+  int speed = 1;      // half frames between the period's changes, 1 to 8
+  bool down = false;  // the period grows: the pitch falls
+  int shift = 1;      // the period changes by itself shifted right this far; 0: no sweep
 };
 
 struct SampleDefinition {
@@ -71,6 +111,9 @@ struct SongModel {
   std::map<int, EnvelopeDefinition> envelopes;
   std::map<int, EnvelopeDefinition> dutyEnvelopes;   // levels: pulse duties, 0 to 3
   std::map<int, EnvelopeDefinition> pitchEnvelopes;  // levels: timer steps up, -127 to 127
+  std::map<int, VibratoDefinition> vibratos;
+  std::map<int, SweepDefinition> sweeps;
+  std::map<int, EnvelopeDefinition> arpeggios;  // levels: semitones up, -63 to 63
   std::map<int, SampleDefinition> samples;
 
   ChannelScore& score(Channel channel) { return channels[static_cast<std::size_t>(channel)]; }

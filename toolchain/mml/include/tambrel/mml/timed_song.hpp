@@ -9,6 +9,7 @@
 #include "tambrel/mml/channel.hpp"
 #include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/mml/rational.hpp"
+#include "tambrel/mml/song_model.hpp"
 
 // Each channel as the notes and rests it plays once through, repeats
 // unrolled, at exact times in frames from the song's start.
@@ -20,14 +21,21 @@ struct TimedEvent {
   Kind kind = Kind::Rest;
   std::int8_t gate = 8;  // eighths of the length that sound
   std::int8_t volume = 15;
+  std::int8_t level = 15;  // the channel's, which scales the volume and the envelope
   std::int8_t tone = 0;
   std::int8_t detune = 0;         // timer steps up
   std::uint8_t earlyRelease = 0;  // frames before the end that the sound stops
+  std::uint8_t glide = 0;         // frames of the slide from the note before
+  std::uint8_t slide = 0;         // cents a frame of the slide from the note before
   std::int16_t tempo = 120;       // at the event's start, for messages
   std::int32_t noteNumber = 0;    // 12 x octave + semitone + transpose
   std::optional<std::uint8_t> envelope;
   std::optional<std::uint8_t> pitchEnvelope;
   std::optional<std::uint8_t> dutyEnvelope;
+  std::optional<std::uint8_t> vibrato;
+  std::optional<std::uint8_t> arpeggio;
+  std::optional<std::uint8_t> sweep;
+  Chord chord;                   // the note's own, in place of the arpeggio
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
   std::uint16_t characters = 1;  // the note's or rest's text, from `location` on

@@ -33,6 +33,12 @@ enum class CommandKind : std::uint8_t {
   Detune,
   EarlyRelease,
   DutyEnvelope,
+  Vibrato,
+  Arpeggio,
+  Glide,
+  Slide,
+  Sweep,
+  Level,
 };
 
 enum class Argument {

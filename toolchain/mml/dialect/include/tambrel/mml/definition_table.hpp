@@ -6,7 +6,16 @@
 
 namespace tambrel::mml {
 
-enum class DefinitionKind : std::uint8_t { Envelope, Sample, PitchEnvelope, DutyEnvelope, Phrase };
+enum class DefinitionKind : std::uint8_t {
+  Envelope,
+  Sample,
+  PitchEnvelope,
+  DutyEnvelope,
+  Vibrato,
+  Arpeggio,
+  Sweep,
+  Phrase
+};
 
 // One kind of definition: its head at the start of a line, then a number
 // (a phrase: a name), '=' and a body in braces.
