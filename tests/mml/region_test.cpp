@@ -46,6 +46,34 @@ TEST(RegionTest, PalA4SoundsAtTheNearestPalTimerValue) {
   }
 }
 
+// A chord's notes are PAL's too: o4 c e g of a PAL chord sound at the PAL
+// timers of c, e and g (an NTSC table would play them 7 % flat).
+TEST(RegionTest, PalChordPlaysPalTimersOfItsNotes) {
+  constexpr double kPalCpu = 1662607.0;
+  const Recording recording = hear("#REGION PAL\nA o4 c%48:047/4\n", NesVoice::Pulse1, 1.5);
+  const std::vector<Segment> segments = soundingSegments(recording);
+  ASSERT_EQ(segments.size(), 1u);
+  const int semitones[] = {0, 4, 7};
+  for (int frame = 1; frame < 48; frame += 4) {
+    const int note = 48 + semitones[(frame / 4) % 3];
+    const double timer = std::round(kPalCpu / (16 * 440.0 * std::exp2((note - 57) / 12.0))) - 1;
+    const double hz = kPalCpu / (16 * (timer + 1));
+    const Segment window{segments[0].onset + (frame - 1) * kPalPlayPeriod,
+                         segments[0].onset + (frame + 2) * kPalPlayPeriod};
+    EXPECT_NEAR(cents(pitchHz(recording, window, kPalPlayPeriod), hz), 0.0, 5) << "frame " << frame;
+  }
+}
+
+// The driver's own table is NTSC's: an NTSC song's timers change no byte of it.
+TEST(RegionTest, NtscNoteTimersAreTheDriversOwnTable) {
+  CompileResult result = compileText("A o4 c%48:047/4\n");
+  ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
+  ASSERT_EQ(result.song.noteTimers.size(), 128u);
+  const std::vector<std::uint8_t> compiled = driver::buildNsf(result.song).image;
+  result.song.noteTimers.clear();
+  EXPECT_EQ(compiled, driver::buildNsf(result.song).image);
+}
+
 TEST(RegionTest, BarLastsAsLongAsOnNtscWithinAFrame) {
   const std::string bar = "A t120 q4 c1 c1\n";  // a bar of 2 s, then the next one's onset
   const auto secondOnset = [](const std::string& mml) {

@@ -10,7 +10,7 @@
 ; 256) and high byte (n - 1) div 256, so that a frame costs one DEC and a
 ; branch. The byte-code gives lengths and gates in that form already.
 
-.export init, play, code_start, code_end, song_header, banks_per_song
+.export init, play, code_start, code_end, song_header, banks_per_song, chroma_lo, chroma_hi
 
 SLOT_TRIANGLE = 8
 SLOT_NOISE    = 12

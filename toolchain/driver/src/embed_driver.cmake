@@ -6,7 +6,7 @@ string(REGEX REPLACE "(..)" "0x\\1," bytes "${bytes}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
 
 file(STRINGS ${LABELS} lines)
-foreach(name init play code_start code_end song_header banks_per_song)
+foreach(name init play code_start code_end song_header banks_per_song chroma_lo chroma_hi)
   set(address "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^al 00([0-9A-F]+) \\.${name}$")
@@ -33,7 +33,8 @@ constexpr std::uint8_t kBytes[] = {
 const DriverImage& driverImage() {
   static const DriverImage image{kBytes, 0x8000, ${address_init}, ${address_play},
                                  ${address_code_start}, ${address_code_end},
-                                 ${address_song_header}, ${address_banks_per_song}};
+                                 ${address_song_header}, ${address_banks_per_song},
+                                 ${address_chroma_lo}, ${address_chroma_hi}};
   return image;
 }
 

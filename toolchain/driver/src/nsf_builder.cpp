@@ -28,6 +28,7 @@ void putText(std::vector<std::uint8_t>& out, std::size_t offset, const std::stri
 }
 
 constexpr std::size_t kBankSlots = 8;
+constexpr std::size_t kChromaNotes = 128;
 constexpr std::size_t kMaxBanks = 256;
 constexpr std::size_t kBanksOffset = 0x70;
 
@@ -68,6 +69,12 @@ SongImage songImage(const Song& song, const DriverImage& driver, const SampleLay
     return image;
   }
   image.bytes.assign(driver.bytes.begin(), driver.bytes.end());
+  for (std::size_t note = 0; note < std::min<std::size_t>(song.noteTimers.size(), kChromaNotes);
+       ++note) {
+    image.bytes[driver.chromaLow - driver.loadAddress + note] = song.noteTimers[note] & 0xFF;
+    image.bytes[driver.chromaHigh - driver.loadAddress + note] =
+        static_cast<std::uint8_t>(song.noteTimers[note] >> 8);
+  }
   image.bytes.insert(image.bytes.end(), data.begin(), data.end());
   return image;
 }

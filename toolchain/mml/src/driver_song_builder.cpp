@@ -11,6 +11,9 @@ namespace {
 
 // Parts too large for the driver: after this many passes the rounding adds
 // up to a frame at most, longer than anyone listens.
+// The notes of the driver's arpeggio table, and the largest pulse timer.
+constexpr int kArpeggioNotes = 128;
+constexpr long kMaxPulseTimer = 0x7FF;
 constexpr std::int64_t kApproximateDenominator = std::int64_t{1} << 32;
 
 // In lowest terms, so that the driver's own arithmetic on it stays small.
@@ -262,7 +265,8 @@ class TrackBuilder {
     switch (channel_) {
       case Channel::A:
       case Channel::B:
-        return timerPeriod(event, pulsePeriod(number, model_.region) - event.detune, kPulsePeriodRange);
+        return timerPeriod(event, pulsePeriod(number, model_.region) - event.detune,
+                           kPulsePeriodRange);
       case Channel::C:
         return timerPeriod(event, trianglePeriod(number, model_.region) - event.detune,
                            kTrianglePeriodRange);
@@ -314,6 +318,10 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.artist = model.composer.text;
   song.copyright = model.copyright.text;
   song.region = model.region;
+  for (int note = 0; note < kArpeggioNotes; ++note) {
+    song.noteTimers.push_back(
+        static_cast<std::uint16_t>(std::min(pulsePeriod(note, model.region), kMaxPulseTimer)));
+  }
   ChordArpeggios chords;
   ScaledEnvelopes scaled(model.envelopes);
   for (Channel channel : kAllChannels) {

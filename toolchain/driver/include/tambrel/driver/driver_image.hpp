@@ -16,6 +16,8 @@ struct DriverImage {
   std::uint16_t codeEnd;
   std::uint16_t songHeader;
   std::uint16_t banksPerSong;  // the byte that tells init how many banks a song of an album takes
+  std::uint16_t chromaLow;     // the arpeggio's 128 pulse timers, low bytes, then high bytes
+  std::uint16_t chromaHigh;
 };
 
 const DriverImage& driverImage();

@@ -107,6 +107,9 @@ struct Song {
   std::map<int, Vibrato> vibratos;              // by number, 0 to 63
   // Semitones up from the note, -63 to 63, one a frame; by number, 0 to 127.
   std::map<int, PitchEnvelope> arpeggios;
+  // The pulse timers of notes 0 to 127 in the song's region, which the
+  // arpeggio plays; empty: the driver's own, NTSC's.
+  std::vector<std::uint16_t> noteTimers;
   std::map<int, Sample> samples;  // by sample number, 0 to 63
 };
 
