@@ -5,8 +5,9 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "editor/LineHighlighter.hpp"
+
 class QPlainTextEdit;
-class QSyntaxHighlighter;
 
 namespace tambrel::editor {
 
@@ -22,7 +23,7 @@ class DeferredHighlighting : public QObject {
  public:
   enum class Rest { InIdleSlices, WhenShown };
 
-  DeferredHighlighting(QSyntaxHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
+  DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
 
  private:
   void contentsChanged(int from, int removed, int added);
@@ -31,7 +32,7 @@ class DeferredHighlighting : public QObject {
   // The highlighter's own handling of a change of that size there.
   void reformat(int from, int removed, int added);
 
-  QSyntaxHighlighter* highlighter_;
+  LineHighlighter* highlighter_;
   QPlainTextEdit* view_;
   Rest rest_;
   // In slices: from next_ to end_ is not formatted yet; both follow edits.

@@ -53,7 +53,7 @@ bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).ligh
 }  // namespace
 
 MmlHighlighter::MmlHighlighter(QTextDocument* document, const QPalette& palette)
-    : QSyntaxHighlighter(document) {
+    : LineHighlighter(document) {
   chooseFormats(palette);
 }
 
@@ -79,18 +79,29 @@ QTextCharFormat MmlHighlighter::formatFor(MmlStyle style, const QPalette& palett
   return format;
 }
 
-void MmlHighlighter::highlightBlock(const QString& text) {
+int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges& ranges) {
   const mmltext::ClassifiedLine line =
-      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousBlockState()));
+      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousState));
+  ranges.reserve(static_cast<qsizetype>(line.spans.size()));
+  std::size_t lastStyle = 0;
   for (const mmltext::StyledSpan& span : line.spans) {
-    setFormat(static_cast<int>(span.start), static_cast<int>(span.length),
-              formats_[static_cast<std::size_t>(span.style)]);
+    const auto style = static_cast<std::size_t>(span.style);
+    if (span.style == MmlStyle::Plain || span.length == 0) continue;
+    const auto start = static_cast<int>(span.start);
+    const auto length = static_cast<int>(span.length);
+    if (!ranges.isEmpty() && lastStyle == style &&
+        ranges.back().start + ranges.back().length == start) {
+      ranges.back().length += length;
+      continue;
+    }
+    ranges.append({start, length, formats_[style]});
+    lastStyle = style;
   }
   // The ordinary context is kept as -1, the state of a line not yet
   // highlighted, so that highlighting stops where a change's effect ends
   // rather than going on through every new line.
   const bool ordinary = line.next == mmltext::LineContext{};
-  setCurrentBlockState(ordinary ? -1 : line.next.toState());
+  return ordinary ? -1 : line.next.toState();
 }
 
 }  // namespace tambrel::editor
