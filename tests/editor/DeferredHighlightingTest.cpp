@@ -84,6 +84,18 @@ class DeferredHighlightingTest : public QObject {
     QCOMPARE(repaints, 0);
   }
 
+  void linesHighlightedOffScreenAreNotLaidOut() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QCOMPARE(document->findBlockByNumber(2500).layout()->lineCount(), 0);
+  }
+
   void linesHighlightedOnScreenAreRepainted() {
     QPlainTextEdit editor;
     editor.resize(600, 400);
