@@ -58,8 +58,15 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   }
   QTextDocument* document = view_->document();
   const int atOnceEnd = endOfLineAfter(document, from, kAtOnceLines);
-  reformat(from, removed, atOnceEnd - from);
-  const int changeEnd = std::min(from + added, document->characterCount() - 1);
+  // Inside the document's change, lines marked changed are laid out only
+  // when shown, whichever way they are formatted.
+  const QTextBlock atOnceLast = document->findBlock(atOnceEnd);
+  const bool carriesOn = formatQuietly(document->findBlock(from), atOnceLast);
+  int changeEnd = std::min(from + added, document->characterCount() - 1);
+  // A comment opened at the end of what was formatted goes on in the slices,
+  // past the change if need be.
+  if (const QTextBlock after = atOnceLast.next(); carriesOn && after.isValid())
+    changeEnd = std::max(changeEnd, after.position() + after.length() - 1);
   if (rest_ == Rest::WhenShown) {
     // Text added after the lines still waiting, as output that arrives in
     // pieces is, leaves them waiting; any other change renumbers them.
@@ -92,24 +99,17 @@ void DeferredHighlighting::formatSlice() {
   QElapsedTimer clock;
   clock.start();
   while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
-    QTextBlock block = document->findBlock(next_.position());
-    const int from = block.position();
-    const QTextBlock last =
-        document->findBlock(std::min(endOfLineAfter(document, from, kSliceLines), end_.position()));
-    bool carriesOn = false;
-    for (;; block = block.next()) {
-      carriesOn = highlighter_->formatQuietly(block);
-      if (block == last) break;
-    }
+    const QTextBlock block = document->findBlock(next_.position());
+    const QTextBlock last = document->findBlock(
+        std::min(endOfLineAfter(document, block.position(), kSliceLines), end_.position()));
     const int lastEnd = last.position() + last.length();
-    // Marked changed once for all the lines, the document lays them out only
-    // when they are shown. Lines off screen change no pixel, yet the layout
-    // asks to repaint the whole view and its gutter; lines on screen repaint.
-    const bool shown =
-        document->findBlock(from).blockNumber() <= lastShown && last.blockNumber() >= firstShown;
+    // Lines off screen change no pixel, yet the layout asks to repaint the
+    // whole view and its gutter; lines on screen repaint.
+    const bool shown = block.blockNumber() <= lastShown && last.blockNumber() >= firstShown;
+    bool carriesOn = false;
     {
       const QSignalBlocker quiet(shown ? nullptr : document->documentLayout());
-      document->markContentsDirty(from, lastEnd - from);
+      carriesOn = formatQuietly(block, last);
     }
     // A changed state at the end, a comment opened there, carries the
     // formatting on to the next line.
@@ -120,6 +120,19 @@ void DeferredHighlighting::formatSlice() {
     next_.setPosition(std::min(lastEnd, document->characterCount() - 1));
   }
   if (next_.position() >= end_.position()) slices_.stop();
+}
+
+bool DeferredHighlighting::formatQuietly(QTextBlock block, const QTextBlock& last) {
+  const int from = block.position();
+  bool carriesOn = false;
+  for (;; block = block.next()) {
+    carriesOn = highlighter_->formatQuietly(block);
+    if (block == last) break;
+  }
+  // Marked changed once for all the lines, the document lays them out only
+  // when they are shown.
+  view_->document()->markContentsDirty(from, last.position() + last.length() - from);
+  return carriesOn;
 }
 
 void DeferredHighlighting::formatShownLines() {

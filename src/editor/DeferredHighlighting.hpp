@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -31,6 +32,9 @@ class DeferredHighlighting : public QObject {
   void formatShownLines();
   // The highlighter's own handling of a change of that size there.
   void reformat(int from, int removed, int added);
+  // Formats the lines from block to last without laying them out; answers
+  // whether the state last ends in changed, so that the next line needs them too.
+  bool formatQuietly(QTextBlock block, const QTextBlock& last);
 
   LineHighlighter* highlighter_;
   QPlainTextEdit* view_;
