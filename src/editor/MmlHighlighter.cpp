@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 namespace tambrel::editor {
 namespace {
@@ -50,6 +51,17 @@ Look lookOf(MmlStyle style) {
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
+// Whether a style sets the colour alone: a blank in it looks as a plain one,
+// in any font.
+bool onlyColoured(MmlStyle style) {
+  const Look look = lookOf(style);
+  return look.light != nullptr && !look.bold && !look.italic && !look.underline;
+}
+
+bool onlyBlanks(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
 }  // namespace
 
 MmlHighlighter::MmlHighlighter(QTextDocument* document, const QPalette& palette)
@@ -89,10 +101,20 @@ int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges& ra
     if (span.style == MmlStyle::Plain || span.length == 0) continue;
     const auto start = static_cast<int>(span.start);
     const auto length = static_cast<int>(span.length);
-    if (!ranges.isEmpty() && lastStyle == style &&
-        ranges.back().start + ranges.back().length == start) {
-      ranges.back().length += length;
-      continue;
+    if (!ranges.isEmpty()) {
+      QTextLayout::FormatRange& previous = ranges.back();
+      // Blanks after a span coloured and nothing else take its colour, which
+      // shows on no blank: the layout shapes each range apart, and a line of
+      // notes between blanks would otherwise be shaped a character at a time.
+      if (onlyColoured(static_cast<MmlStyle>(lastStyle)) &&
+          onlyBlanks(QStringView(text).sliced(previous.start + previous.length,
+                                              start - previous.start - previous.length))) {
+        previous.length = start - previous.start;
+      }
+      if (lastStyle == style && previous.start + previous.length == start) {
+        previous.length += length;
+        continue;
+      }
     }
     ranges.append({start, length, formats_[style]});
     lastStyle = style;
