@@ -44,7 +44,7 @@ QString problemCount(const livecheck::CheckedSong& checked) {
 
 void TambrelCtrl::startLiveChecking() {
   // The editor's document owns the check, which lives as long as the text it reads.
-  new livecheck::LiveCheck(
+  live_check = new livecheck::LiveCheck(
       editText.document(),
       [this] {
         return livecheck::LiveCheck::Place{name_file.value_or(QString()), prefPCMdir.stringValue()};

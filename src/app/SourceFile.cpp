@@ -49,6 +49,7 @@ void TambrelCtrl::readTextFromFile() {
   storage.setString(QString());
   storage.appendString(*loaded);
   save_cnt = 0;
+  if (live_check != nullptr) live_check->checkNow();
 }
 
 bool TambrelCtrl::saveTextToFile() {

@@ -108,6 +108,8 @@ class TambrelCtrl : public platform::NSObject {
   platform::RecentFiles recent_files{platform::RecentFiles::storePath()};
   // What the last check of the song as it is typed found.
   std::shared_ptr<const livecheck::CheckedSong> checked_song;
+  // Owned by the editor's document.
+  livecheck::LiveCheck* live_check = nullptr;
   // Shows the cursor's time once the cursor rests.
   std::unique_ptr<QTimer> cursor_clock;
 

@@ -15,19 +15,14 @@
 namespace tambrel::document {
 namespace {
 
-// Reads the rest of the stream in chunks of at most 255 bytes, each ending
-// after a newline when one comes first. NUL bytes are content too: the buffer
-// is first filled with newlines, which a chunk holds only at its end, so the
-// last NUL in it is the one that fgets put after the chunk.
-QByteArray readChunks(std::FILE* stream) {
+// Reads the rest of the stream into one buffer of the file's size, NUL
+// bytes and all.
+QByteArray readRest(std::FILE* stream, qsizetype size) {
   QByteArray content;
-  char chunk[256];
-  for (;;) {
-    std::memset(chunk, '\n', sizeof chunk);
-    if (std::fgets(chunk, sizeof chunk, stream) == nullptr) break;
-    const void* end = ::memrchr(chunk, '\0', sizeof chunk);
-    content.append(chunk, static_cast<const char*>(end) - chunk);
-  }
+  content.reserve(size);
+  char chunk[64 * 1024];
+  for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
+    content.append(chunk, static_cast<qsizetype>(count));
   return content;
 }
 
@@ -56,7 +51,7 @@ Result<QString, ReadFailure> SourceFile::read(const QString& path) {
     otherContent_ = path;
     return Unexpected(ReadFailure{std::strerror(error), true});
   }
-  DecodedText decoded = decodeSource(readChunks(stream));
+  DecodedText decoded = decodeSource(readRest(stream, static_cast<qsizetype>(kind.st_size)));
   std::fclose(stream);
   encoding_ = decoded.encoding;
   otherContent_.reset();

@@ -2,9 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -29,7 +29,7 @@ int endOfLineAfter(QTextDocument* document, int position, int lines) {
 
 }  // namespace
 
-DeferredHighlighting::DeferredHighlighting(QSyntaxHighlighter* highlighter, QPlainTextEdit* view,
+DeferredHighlighting::DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view,
                                            Rest rest)
     : QObject(highlighter), highlighter_(highlighter), view_(view), rest_(rest) {
   QTextDocument* document = view->document();
@@ -58,8 +58,15 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   }
   QTextDocument* document = view_->document();
   const int atOnceEnd = endOfLineAfter(document, from, kAtOnceLines);
-  reformat(from, removed, atOnceEnd - from);
-  const int changeEnd = std::min(from + added, document->characterCount() - 1);
+  // Inside the document's change, lines marked changed are laid out only
+  // when shown, whichever way they are formatted.
+  const QTextBlock atOnceLast = document->findBlock(atOnceEnd);
+  const bool carriesOn = formatQuietly(document->findBlock(from), atOnceLast);
+  int changeEnd = std::min(from + added, document->characterCount() - 1);
+  // A comment opened at the end of what was formatted goes on in the slices,
+  // past the change if need be.
+  if (const QTextBlock after = atOnceLast.next(); carriesOn && after.isValid())
+    changeEnd = std::max(changeEnd, after.position() + after.length() - 1);
   if (rest_ == Rest::WhenShown) {
     // Text added after the lines still waiting, as output that arrives in
     // pieces is, leaves them waiting; any other change renumbers them.
@@ -85,31 +92,47 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
 void DeferredHighlighting::formatSlice() {
   QTextDocument* document = view_->document();
   const int firstShown = view_->cursorForPosition(QPoint(0, 0)).blockNumber();
-  const int lastShown =
-      view_->cursorForPosition(QPoint(0, std::max(0, view_->viewport()->height() - 1)))
-          .blockNumber();
+  // At most this many lines fit on screen. Finding the last one shown would
+  // lay out every line shown, again after each slice that touched them.
+  const int lineHeight = QFontMetrics(document->defaultFont()).lineSpacing();
+  const int lastShown = firstShown + view_->viewport()->height() / std::max(1, lineHeight) + 1;
   QElapsedTimer clock;
   clock.start();
   while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
-    const QTextBlock fromBlock = document->findBlock(next_.position());
-    const int from = fromBlock.position();
-    const int to = std::min(endOfLineAfter(document, from, kSliceLines), end_.position());
+    const QTextBlock block = document->findBlock(next_.position());
+    const QTextBlock last = document->findBlock(
+        std::min(endOfLineAfter(document, block.position(), kSliceLines), end_.position()));
+    const int lastEnd = last.position() + last.length();
     // Lines off screen change no pixel, yet the layout asks to repaint the
-    // whole view and its gutter for each of them; lines on screen repaint.
-    const QTextBlock toBlock = document->findBlock(to);
-    const bool shown = fromBlock.blockNumber() <= lastShown && toBlock.blockNumber() >= firstShown;
-    const int stateBefore = toBlock.userState();
+    // whole view and its gutter; lines on screen repaint.
+    const bool shown = block.blockNumber() <= lastShown && last.blockNumber() >= firstShown;
+    bool carriesOn = false;
     {
       const QSignalBlocker quiet(shown ? nullptr : document->documentLayout());
-      reformat(from, 0, to - from);
+      carriesOn = formatQuietly(block, last);
     }
-    // A changed state at the end carries the formatting on past it, perhaps
-    // onto the screen, unseen.
-    if (!shown && toBlock.blockNumber() < firstShown && toBlock.userState() != stateBefore)
-      view_->viewport()->update();
-    next_.setPosition(std::max(to, from + 1));
+    // A changed state at the end, a comment opened there, carries the
+    // formatting on to the next line.
+    const QTextBlock after = last.next();
+    if (carriesOn && after.isValid()) {
+      end_.setPosition(std::max(end_.position(), after.position() + after.length() - 1));
+    }
+    next_.setPosition(std::min(lastEnd, document->characterCount() - 1));
   }
   if (next_.position() >= end_.position()) slices_.stop();
+}
+
+bool DeferredHighlighting::formatQuietly(QTextBlock block, const QTextBlock& last) {
+  const int from = block.position();
+  bool carriesOn = false;
+  for (;; block = block.next()) {
+    carriesOn = highlighter_->formatQuietly(block);
+    if (block == last) break;
+  }
+  // Marked changed once for all the lines, the document lays them out only
+  // when they are shown.
+  view_->document()->markContentsDirty(from, last.position() + last.length() - from);
+  return carriesOn;
 }
 
 void DeferredHighlighting::formatShownLines() {

@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
+#include "editor/LineHighlighter.hpp"
+
 class QPlainTextEdit;
-class QSyntaxHighlighter;
 
 namespace tambrel::editor {
 
@@ -22,7 +24,7 @@ class DeferredHighlighting : public QObject {
  public:
   enum class Rest { InIdleSlices, WhenShown };
 
-  DeferredHighlighting(QSyntaxHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
+  DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
 
  private:
   void contentsChanged(int from, int removed, int added);
@@ -30,8 +32,11 @@ class DeferredHighlighting : public QObject {
   void formatShownLines();
   // The highlighter's own handling of a change of that size there.
   void reformat(int from, int removed, int added);
+  // Formats the lines from block to last without laying them out; answers
+  // whether the state last ends in changed, so that the next line needs them too.
+  bool formatQuietly(QTextBlock block, const QTextBlock& last);
 
-  QSyntaxHighlighter* highlighter_;
+  LineHighlighter* highlighter_;
   QPlainTextEdit* view_;
   Rest rest_;
   // In slices: from next_ to end_ is not formatted yet; both follow edits.

@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 
 #include "editor/DeferredHighlighting.hpp"
+#include "editor/LineHighlighter.hpp"
 #include "mmltext/MessagePlace.hpp"
 #include "platform/Window.hpp"
 
@@ -15,20 +15,21 @@ namespace tambrel::editor {
 namespace {
 
 // Underlines, in the link colour, every line that names a place in the source file.
-class LinkHighlighter : public QSyntaxHighlighter {
+class LinkHighlighter : public LineHighlighter {
  public:
   LinkHighlighter(QPlainTextEdit* view, MessageLinks::SourcePath sourcePath, QObject* owner)
-      : QSyntaxHighlighter(owner), view_(view), sourcePath_(std::move(sourcePath)) {
+      : LineHighlighter(owner), view_(view), sourcePath_(std::move(sourcePath)) {
     setDocument(view->document());
   }
 
  protected:
-  void highlightBlock(const QString& text) override {
-    if (!mmltext::messagePlace(text, sourcePath_())) return;
+  int styleLine(const QString& text, int, Ranges& ranges) override {
+    if (text.isEmpty() || !mmltext::messagePlace(text, sourcePath_())) return -1;
     QTextCharFormat link;
     link.setForeground(view_->palette().color(QPalette::Link));
     link.setFontUnderline(true);
-    setFormat(0, static_cast<int>(text.size()), link);
+    ranges.append({0, static_cast<int>(text.size()), link});
+    return -1;
   }
 
  private:

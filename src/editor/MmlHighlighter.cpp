@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 namespace tambrel::editor {
 namespace {
@@ -50,10 +51,21 @@ Look lookOf(MmlStyle style) {
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
+// Whether a style sets the colour alone: a blank in it looks as a plain one,
+// in any font.
+bool onlyColoured(MmlStyle style) {
+  const Look look = lookOf(style);
+  return look.light != nullptr && !look.bold && !look.italic && !look.underline;
+}
+
+bool onlyBlanks(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
 }  // namespace
 
 MmlHighlighter::MmlHighlighter(QTextDocument* document, const QPalette& palette)
-    : QSyntaxHighlighter(document) {
+    : LineHighlighter(document) {
   chooseFormats(palette);
 }
 
@@ -79,18 +91,39 @@ QTextCharFormat MmlHighlighter::formatFor(MmlStyle style, const QPalette& palett
   return format;
 }
 
-void MmlHighlighter::highlightBlock(const QString& text) {
+int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges& ranges) {
   const mmltext::ClassifiedLine line =
-      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousBlockState()));
+      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousState));
+  ranges.reserve(static_cast<qsizetype>(line.spans.size()));
+  std::size_t lastStyle = 0;
   for (const mmltext::StyledSpan& span : line.spans) {
-    setFormat(static_cast<int>(span.start), static_cast<int>(span.length),
-              formats_[static_cast<std::size_t>(span.style)]);
+    const auto style = static_cast<std::size_t>(span.style);
+    if (span.style == MmlStyle::Plain || span.length == 0) continue;
+    const auto start = static_cast<int>(span.start);
+    const auto length = static_cast<int>(span.length);
+    if (!ranges.isEmpty()) {
+      QTextLayout::FormatRange& previous = ranges.back();
+      // Blanks after a span coloured and nothing else take its colour, which
+      // shows on no blank: the layout shapes each range apart, and a line of
+      // notes between blanks would otherwise be shaped a character at a time.
+      if (onlyColoured(static_cast<MmlStyle>(lastStyle)) &&
+          onlyBlanks(QStringView(text).sliced(previous.start + previous.length,
+                                              start - previous.start - previous.length))) {
+        previous.length = start - previous.start;
+      }
+      if (lastStyle == style && previous.start + previous.length == start) {
+        previous.length += length;
+        continue;
+      }
+    }
+    ranges.append({start, length, formats_[style]});
+    lastStyle = style;
   }
   // The ordinary context is kept as -1, the state of a line not yet
   // highlighted, so that highlighting stops where a change's effect ends
   // rather than going on through every new line.
   const bool ordinary = line.next == mmltext::LineContext{};
-  setCurrentBlockState(ordinary ? -1 : line.next.toState());
+  return ordinary ? -1 : line.next.toState();
 }
 
 }  // namespace tambrel::editor

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QPalette>
-#include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <array>
 
+#include "editor/LineHighlighter.hpp"
 #include "mmltext/MmlClassification.hpp"
 
 class QTextDocument;
@@ -13,7 +13,7 @@ namespace tambrel::editor {
 
 // Shows MML's structure in a text document. It sets only the layout's
 // formats, never the text, so it adds no undo step.
-class MmlHighlighter : public QSyntaxHighlighter {
+class MmlHighlighter : public LineHighlighter {
   Q_OBJECT
 
  public:
@@ -27,7 +27,7 @@ class MmlHighlighter : public QSyntaxHighlighter {
   static QTextCharFormat formatFor(mmltext::MmlStyle style, const QPalette& palette);
 
  protected:
-  void highlightBlock(const QString& text) override;
+  int styleLine(const QString& text, int previousState, Ranges& ranges) override;
 
  private:
   void chooseFormats(const QPalette& palette);

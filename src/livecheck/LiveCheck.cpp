@@ -38,6 +38,11 @@ void LiveCheck::textChanged() {
   pause_.start();
 }
 
+void LiveCheck::checkNow() {
+  pause_.stop();
+  startCheck();
+}
+
 void LiveCheck::startCheck() {
   Request request{generation_, document_->toPlainText().toUtf8(), place_()};
   {

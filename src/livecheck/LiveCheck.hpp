@@ -42,6 +42,10 @@ class LiveCheck : public QObject {
   LiveCheck(const LiveCheck&) = delete;
   LiveCheck& operator=(const LiveCheck&) = delete;
 
+  // Checks the text as it is without waiting for the pause: a song just read
+  // is not being typed, and its marks come sooner.
+  void checkNow();
+
  private:
   struct Request {
     std::uint64_t generation = 0;

@@ -59,7 +59,11 @@ MmlStyle argumentStyleAfter(MmlStyle command) {
 class LineReader {
  public:
   LineReader(QStringView line, LineContext context)
-      : vocabulary_(MmlVocabulary::instance()), line_(line), context_(context) {}
+      : vocabulary_(MmlVocabulary::instance()), line_(line), context_(context) {
+    // Enough for a line of short commands between blanks, so that the spans
+    // of a typical line take one allocation.
+    spans_.reserve(static_cast<std::size_t>(line.size() / 2 + 1));
+  }
 
   ClassifiedLine read() {
     if (context_.inComment) finishBlockComment();

@@ -84,6 +84,18 @@ class DeferredHighlightingTest : public QObject {
     QCOMPARE(repaints, 0);
   }
 
+  void linesHighlightedOffScreenAreNotLaidOut() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QCOMPARE(document->findBlockByNumber(2500).layout()->lineCount(), 0);
+  }
+
   void linesHighlightedOnScreenAreRepainted() {
     QPlainTextEdit editor;
     editor.resize(600, 400);
@@ -116,6 +128,29 @@ class DeferredHighlightingTest : public QObject {
             .foreground()
             .color();
     QCOMPARE(foregroundOf(document->findBlockByNumber(11)), comment);
+  }
+
+  void aLargePasteThatOpensACommentCommentsOutTheLinesAfterIt() {
+    QPlainTextEdit editor;
+    editor.show();
+    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+    platform::TextView(&editor).textStorage().setString(longSong());
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+
+    // Too large to be formatted at once as typing is, and fewer lines than
+    // are formatted at once with a large change.
+    QString paste;
+    for (int line = 0; line < 100; ++line)
+      paste += QStringLiteral("A ") + QString(200, u'c') + u'\n';
+    paste += QStringLiteral("/* the rest is a comment\n");
+    QTextCursor(document->findBlockByNumber(10)).insertText(paste);
+    const QColor comment =
+        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
+            .foreground()
+            .color();
+    QTRY_COMPARE(foregroundOf(document->findBlockByNumber(1500)), comment);
   }
 
   void aLongOutputsLinksAreFormattedAsTheyComeIntoView() {
