@@ -44,7 +44,7 @@ void expectSoundsAlike(const Recording& heard, const Recording& expected) {
   }
 }
 
-class AlbumTest : public ::testing::Test {
+class AlbumTest : public MmlcInAFolder {
  protected:
   void SetUp() override {
     writeFile(folder_ / "hit.dmc", std::string(257, '\x55'));
@@ -54,18 +54,12 @@ class AlbumTest : public ::testing::Test {
     }
     writeFile(folder_ / "album.mml", album);
   }
-  CommandOutput mmlc(const std::string& arguments) {
-    return runShell(
-        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
-        folder_);
-  }
   // The song as a file of its own.
   std::vector<std::uint8_t> alone(int song) {
     writeFile(folder_ / "alone.mml", std::string(kShared) + kSongs[song]);
     EXPECT_EQ(mmlc("alone.mml").status, 0);
     return readBytes(folder_ / "alone.nsf");
   }
-  TemporaryFolder folder_;
 };
 
 TEST_F(AlbumTest, SummaryNamesEachSongWithItsLength) {

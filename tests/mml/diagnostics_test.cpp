@@ -30,8 +30,7 @@ TEST_P(GoldenDiagnosticsTest, StandardErrorIsExactlyTheGoldenFile) {
   TemporaryFolder folder;
   std::filesystem::copy_file(golden / song, folder / song);
 
-  const CommandOutput run = runShell(
-      "cd " + shellWord(folder.path().string()) + " && " + TAMBREL_MMLC + " " + song, folder);
+  const CommandOutput run = runMmlcIn(folder, song);
 
   EXPECT_EQ(run.err, expected);
   const bool anyError = expected.find(": error: ") != std::string::npos;

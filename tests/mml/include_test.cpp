@@ -11,15 +11,7 @@
 namespace tambrel::mml::testing {
 namespace {
 
-class IncludeTest : public ::testing::Test {
- protected:
-  CommandOutput mmlc(const std::string& arguments) {
-    return runShell(
-        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
-        folder_);
-  }
-  TemporaryFolder folder_;
-};
+class IncludeTest : public MmlcInAFolder {};
 
 TEST_F(IncludeTest, IncludedLinesCompileAsIfTypedWhereTheDirectiveStands) {
   std::filesystem::create_directories(folder_ / "lib");

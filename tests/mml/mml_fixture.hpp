@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -82,5 +84,19 @@ inline CommandOutput runShell(const std::string& commandLine, const TemporaryFol
   std::filesystem::remove(err);
   return result;
 }
+
+// mmlc run by /bin/sh in the folder, with the arguments as a shell would
+// split them.
+inline CommandOutput runMmlcIn(const TemporaryFolder& folder, const std::string& arguments) {
+  return runShell(
+      "cd " + shellWord(folder.path().string()) + " && " + TAMBREL_MMLC + " " + arguments, folder);
+}
+
+// A test that runs mmlc on files it writes into a folder of its own.
+class MmlcInAFolder : public ::testing::Test {
+ protected:
+  CommandOutput mmlc(const std::string& arguments) { return runMmlcIn(folder_, arguments); }
+  TemporaryFolder folder_;
+};
 
 }  // namespace tambrel::mml::testing

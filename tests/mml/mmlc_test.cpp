@@ -17,20 +17,14 @@ namespace {
 constexpr const char* kCleanSong = "#TITLE Short\nA t120 o5 l4 c d e f g a b > c\n";
 constexpr const char* kBrokenSong = "A c d x e\n";
 
-class MmlcTest : public ::testing::Test {
+class MmlcTest : public MmlcInAFolder {
  protected:
-  CommandOutput mmlc(const std::string& arguments) {
-    return runShell(
-        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
-        folder_);
-  }
   std::size_t filesInFolder() const {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path()))
       ++count;
     return count;
   }
-  TemporaryFolder folder_;
 };
 
 TEST_F(MmlcTest, CleanSongWritesTheNsfBesideItAndOneSummaryLine) {

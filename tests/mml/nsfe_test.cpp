@@ -25,15 +25,7 @@ std::string chunk(const std::string& nsfe, const std::string& id) {
   return {};
 }
 
-class NsfeTest : public ::testing::Test {
- protected:
-  CommandOutput mmlc(const std::string& arguments) {
-    return runShell(
-        "cd " + shellWord(folder_.path().string()) + " && " + TAMBREL_MMLC + " " + arguments,
-        folder_);
-  }
-  TemporaryFolder folder_;
-};
+class NsfeTest : public MmlcInAFolder {};
 
 TEST_F(NsfeTest, LibgmeReadsTheLengthAndNameAndPlaysWhatTheNsfPlays) {
   // Two bars, then a loop of one bar: 480 frames to its second pass's end,
