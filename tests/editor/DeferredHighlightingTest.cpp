@@ -42,6 +42,20 @@ QString longSong() {
   return song;
 }
 
+// The long song into the editor as opening a file puts it there, highlighted
+// on screen at once and in idle slices after.
+void loadInSlices(QPlainTextEdit& editor) {
+  auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
+  new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
+  platform::TextView(&editor).textStorage().setString(longSong());
+}
+
+QColor commentColour(const QPlainTextEdit& editor) {
+  return editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
+      .foreground()
+      .color();
+}
+
 }  // namespace
 
 class DeferredHighlightingTest : public QObject {
@@ -52,18 +66,13 @@ class DeferredHighlightingTest : public QObject {
     QPlainTextEdit editor;
     editor.resize(600, 400);
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     QTextDocument* document = editor.document();
 
     QVERIFY(formatted(document->findBlockByNumber(0)));
     QVERIFY(!formatted(document->findBlockByNumber(2500)));
     QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
-    const QColor comment =
-        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
-            .foreground()
-            .color();
+    const QColor comment = commentColour(editor);
     QCOMPARE(foregroundOf(document->findBlockByNumber(2005)), comment);
     QVERIFY(foregroundOf(document->findBlockByNumber(2011)) != comment);
   }
@@ -74,9 +83,7 @@ class DeferredHighlightingTest : public QObject {
     // A scroll bar appearing with the song would repaint the view.
     editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     QTextDocument* document = editor.document();
     int repaints = 0;
     connect(&editor, &QPlainTextEdit::updateRequest, this, [&repaints] { ++repaints; });
@@ -88,9 +95,7 @@ class DeferredHighlightingTest : public QObject {
     QPlainTextEdit editor;
     editor.resize(600, 400);
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     QTextDocument* document = editor.document();
     QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
     QCOMPARE(document->findBlockByNumber(2500).layout()->lineCount(), 0);
@@ -100,9 +105,7 @@ class DeferredHighlightingTest : public QObject {
     QPlainTextEdit editor;
     editor.resize(600, 400);
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     editor.verticalScrollBar()->setValue(2500);
     QTextDocument* document = editor.document();
     QVERIFY(!formatted(document->findBlockByNumber(2500)));
@@ -115,27 +118,20 @@ class DeferredHighlightingTest : public QObject {
   void anEditInALargeSongIsHighlightedAtOnce() {
     QPlainTextEdit editor;
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     QTextDocument* document = editor.document();
     QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
 
     QTextCursor cursor(document->findBlockByNumber(10));
     cursor.insertText(QStringLiteral("/* "));
-    const QColor comment =
-        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
-            .foreground()
-            .color();
+    const QColor comment = commentColour(editor);
     QCOMPARE(foregroundOf(document->findBlockByNumber(11)), comment);
   }
 
   void aLargePasteThatOpensACommentCommentsOutTheLinesAfterIt() {
     QPlainTextEdit editor;
     editor.show();
-    auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
-    new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
-    platform::TextView(&editor).textStorage().setString(longSong());
+    loadInSlices(editor);
     QTextDocument* document = editor.document();
     QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
 
@@ -146,10 +142,7 @@ class DeferredHighlightingTest : public QObject {
       paste += QStringLiteral("A ") + QString(200, u'c') + u'\n';
     paste += QStringLiteral("/* the rest is a comment\n");
     QTextCursor(document->findBlockByNumber(10)).insertText(paste);
-    const QColor comment =
-        editor::MmlHighlighter::formatFor(mmltext::MmlStyle::Comment, editor.palette())
-            .foreground()
-            .color();
+    const QColor comment = commentColour(editor);
     QTRY_COMPARE(foregroundOf(document->findBlockByNumber(1500)), comment);
   }
 

@@ -310,6 +310,28 @@ class TrackBuilder {
 
 }  // namespace
 
+namespace {
+
+// Volumes or duties, as the driver stores them.
+driver::Envelope driverEnvelope(const EnvelopeDefinition& definition) {
+  driver::Envelope envelope;
+  for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
+  envelope.loopIndex = definition.loopIndex;
+  envelope.releaseIndex = definition.releaseIndex;
+  return envelope;
+}
+
+// Signed offsets: timer steps, or an arpeggio's semitones.
+driver::PitchEnvelope driverPitchEnvelope(const EnvelopeDefinition& definition) {
+  driver::PitchEnvelope envelope;
+  for (int offset : definition.levels) envelope.offsets.push_back(static_cast<std::int8_t>(offset));
+  envelope.loopIndex = definition.loopIndex;
+  envelope.releaseIndex = definition.releaseIndex;
+  return envelope;
+}
+
+}  // namespace
+
 driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
                              const std::map<int, driver::Sample>& samples,
                              Diagnostics& diagnostics) {
@@ -332,34 +354,16 @@ driver::Song buildDriverSong(const SongModel& model, const TimedSong& timed,
   song.envelopes = scaled.envelopes();
   song.arpeggios = chords.arpeggios();
   for (const auto& [number, definition] : model.arpeggios) {
-    driver::PitchEnvelope arpeggio;
-    for (int offset : definition.levels)
-      arpeggio.offsets.push_back(static_cast<std::int8_t>(offset));
-    arpeggio.loopIndex = definition.loopIndex;
-    arpeggio.releaseIndex = definition.releaseIndex;
-    song.arpeggios.emplace(number, std::move(arpeggio));
+    song.arpeggios.emplace(number, driverPitchEnvelope(definition));
   }
   for (const auto& [number, definition] : model.envelopes) {
-    driver::Envelope envelope;
-    for (int level : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(level));
-    envelope.loopIndex = definition.loopIndex;
-    envelope.releaseIndex = definition.releaseIndex;
-    song.envelopes.emplace(number, std::move(envelope));
+    song.envelopes.emplace(number, driverEnvelope(definition));
   }
   for (const auto& [number, definition] : model.dutyEnvelopes) {
-    driver::Envelope envelope;
-    for (int duty : definition.levels) envelope.levels.push_back(static_cast<std::uint8_t>(duty));
-    envelope.loopIndex = definition.loopIndex;
-    envelope.releaseIndex = definition.releaseIndex;
-    song.dutyEnvelopes.emplace(number, std::move(envelope));
+    song.dutyEnvelopes.emplace(number, driverEnvelope(definition));
   }
   for (const auto& [number, definition] : model.pitchEnvelopes) {
-    driver::PitchEnvelope envelope;
-    for (int offset : definition.levels)
-      envelope.offsets.push_back(static_cast<std::int8_t>(offset));
-    envelope.loopIndex = definition.loopIndex;
-    envelope.releaseIndex = definition.releaseIndex;
-    song.pitchEnvelopes.emplace(number, std::move(envelope));
+    song.pitchEnvelopes.emplace(number, driverPitchEnvelope(definition));
   }
   for (const auto& [number, definition] : model.vibratos) {
     song.vibratos.emplace(number, driver::Vibrato{static_cast<std::uint8_t>(definition.delay),
