@@ -86,7 +86,7 @@ vib_step_hi   = block_l
 next_arp      = block_l + 1    ; arpeggio the next attack starts; high byte 0: none
 arp_fix       = block_l + 3    ; the note's timer less the arpeggio table's (detune)
 block_m:      .res 12
-slide         = block_m        ; the slide's offset from the note, timer steps in 12.4
+slide         = block_m        ; the slide's offset from the note, timer steps in 12.4, + 1/2
 slide_step    = block_m + 2    ; what it moves a frame, 12.4
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
@@ -434,31 +434,33 @@ pitch_step:
         cpx #SLOT_NOISE
         bne :+
         jmp @noise
-:       ldy #0                  ; the step's sign as a high byte
-        cmp #$80
-        bcc :+
+:       ldy vib_quarter,x
+        beq @no_vibrato
+        ldy #0
+        clc                     ; the vibrato's offset, rounded: the sum's
+        adc vib_pos_hi,x        ; sign is N xor V
+        sta temp+1
+        bvs @overflow
+        bpl @signed
         dey
-:       sty temp+2
+        bmi @signed
+@overflow:
+        bmi @signed
+        dey
+        bne @signed
+@no_vibrato:
         sta temp+1
-        ldy vib_quarter,x
-        beq :++
-        clc                     ; the vibrato's offset, rounded, sign extended
-        adc vib_pos_hi,x
-        sta temp+1
-        lda vib_pos_hi,x
-        and #$80
-        beq :+
-        lda #$FF
-:       adc temp+2
-        sta temp+2
-:       ldy slide_count,x
+        ldy #0
+        cmp #$80
+        bcc @signed
+        dey
+@signed:
+        sty temp+2
+        ldy slide_count,x
         beq @slid
-        clc                     ; the slide's offset, rounded to whole steps
-        lda slide,x
-        adc #8
-        sta temp
+        lda slide,x             ; the slide's offset, rounded to whole steps
+        sta temp                ; (it holds its half step already)
         lda slide+1,x
-        adc #0
         .repeat 4
         cmp #$80                ; shifted right keeping its sign
         ror a
@@ -1044,9 +1046,12 @@ cmd_slide:
         sta slide_count,x
         cmp #0                  ; read_stream leaves the flags of its INC
         beq :+
-        read_stream
+        read_stream             ; plus half a step, for the rounding
+        clc
+        adc #8
         sta slide,x
         read_stream
+        adc #0
         sta slide+1,x
         read_stream
         sta slide_step,x
