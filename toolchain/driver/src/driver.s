@@ -285,7 +285,11 @@ play:
         inc env+1,x
 :       cmp level,x             ; a held level needs no write
         beq @next
-        jsr write_level
+        cpx #SLOT_TRIANGLE      ; write_level's work, without the call
+        bcs @other_level
+        sta level,x
+        ora tone,x
+        sta $4000,x
 @next:  next_slot
         bpl @slot
         rts
@@ -314,6 +318,19 @@ play:
 @envelope_jump:
         jsr follow_envelope
         jmp @level
+@other_level:                   ; the triangle's or the noise's, as write_level
+        sta level,x             ; writes them
+        bne @noise_level        ; the flags of CPX #SLOT_TRIANGLE
+        cmp #1
+        lda #$80
+        bcc :+
+        lda #$FF
+:       sta $4008
+        jmp @next
+@noise_level:
+        ora #$30
+        sta $400C
+        jmp @next
 
 ; The release part of a duty, pitch or arpeggio envelope, when it has one,
 ; in place of the running envelope: its address stands in the two bytes
