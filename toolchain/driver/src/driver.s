@@ -264,15 +264,17 @@ play:
 :       lda tenv+1,x
         beq @volume
         jsr step_duty           ; on noise it writes the mode itself
-        cpx #SLOT_NOISE
-        beq @volume
-        lda env+1,x
-        beq @duty_level
-        lda #$FF                ; the envelope's level goes out with the duty
+        cpx #SLOT_TRIANGLE
+        bcs :+
+        jmp @pulse_duty
+:       bne @volume             ; noise: the mode is written
+        lda env+1,x             ; the triangle
+        beq @triangle_level
+        lda #$FF                ; the envelope's level goes out
         sta level,x
         bne @volume
-@duty_level:
-        lda level,x             ; the new duty at the level in force
+@triangle_level:
+        lda level,x
         jsr write_level
         jmp @next
 @volume:
@@ -330,6 +332,24 @@ play:
 @noise_level:
         ora #$30
         sta $400C
+        jmp @next
+@pulse_duty:
+        lda env+1,x             ; a pulse: the envelope's level goes out with
+        beq @duty_level         ; the duty, written whether it changed or not
+        lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       sta level,x
+        ora tone,x
+        sta $4000,x
+        jmp @next
+@duty_level:
+        lda level,x             ; the new duty at the level in force
+        ora tone,x
+        sta $4000,x
         jmp @next
 
 ; The release part of a duty, pitch or arpeggio envelope, when it has one,
