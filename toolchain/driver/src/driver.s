@@ -263,11 +263,12 @@ play:
         jsr write_moving_pitch
 :       lda tenv+1,x
         beq @volume
-        jsr step_duty           ; on noise it writes the mode itself
         cpx #SLOT_TRIANGLE
         bcs :+
-        jmp @pulse_duty
-:       bne @volume             ; noise: the mode is written
+        jmp @pulse_duty         ; step_duty's work, without the call
+:       jsr step_duty           ; on noise it writes the mode itself
+        cpx #SLOT_TRIANGLE
+        bne @volume
         lda env+1,x             ; the triangle
         beq @triangle_level
         lda #$FF                ; the envelope's level goes out
@@ -334,6 +335,17 @@ play:
         sta $400C
         jmp @next
 @pulse_duty:
+        lda (tenv,x)
+        bpl :+
+        jsr follow_duty_envelope
+:       inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lsr a                   ; as step_duty
+        ror a
+        ror a
+        ora #$30
+        sta tone,x
         lda env+1,x             ; a pulse: the envelope's level goes out with
         beq @duty_level         ; the duty, written whether it changed or not
         lda (env,x)
@@ -401,6 +413,23 @@ follow_envelope:
         lda temp
         sta env,x
         lda (env,x)
+        rts
+
+; The same for the duty envelope.
+follow_duty_envelope:
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta temp
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta tenv+1,x
+        lda temp
+        sta tenv,x
+        lda (tenv,x)
         rts
 
 ; The vibrato's next frame: after its delay, the offset moves by the step
