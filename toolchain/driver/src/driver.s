@@ -525,19 +525,16 @@ pitch_step:
         ldy slide_count,x
         beq @slid
         lda slide,x             ; the slide's offset, rounded to whole steps
-        sta temp                ; (it holds its half step already)
-        lda slide+1,x
-        .repeat 4
-        cmp #$80                ; shifted right keeping its sign
-        ror a
-        ror temp
-        .endrepeat
-        tay
+        lsr a                   ; (it holds its half step already): shifted
+        lsr a                   ; right by 4 keeping its sign
+        lsr a
+        lsr a
+        ldy slide+1,x
+        ora nibble_up,y
         clc
-        lda temp
         adc temp+1
         sta temp+1
-        tya
+        lda nibble_down,y
         adc temp+2
         sta temp+2
 @slid:  lda temp+1
@@ -628,6 +625,9 @@ pitch_step:
         adc chroma_hi,y
         jmp @range
 
+        ; Never run: keeps the event path below at the addresses where its
+        ; branches cross no page (driver_cycles counts the cycle each costs).
+        .res 18, $EA
 ; A = vib_quarter: every note swings anew from its own pitch, upwards
 ; first; a slurred note skips the delay that is over.
 start_vibrato:
@@ -1288,6 +1288,16 @@ chroma_hi:
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+; A byte's low nibble as the high one, and the byte shifted right by 4
+; keeping its sign: the slide's shift to whole timer steps.
+nibble_up:
+        .repeat 256, i
+        .byte <(i << 4)
+        .endrepeat
+nibble_down:
+        .repeat 256, i
+        .byte (i >> 4) | ((i & $80) >> 3) * 15 & $F0
+        .endrepeat
 ; Set by the NSF builder in an NSF of several songs (see init).
 banks_per_song:
         .byte 0
