@@ -86,7 +86,7 @@ vib_step_hi   = block_l
 next_arp      = block_l + 1    ; arpeggio the next attack starts; high byte 0: none
 arp_fix       = block_l + 3    ; the note's timer less the arpeggio table's (detune)
 block_m:      .res 12
-slide         = block_m        ; the slide's offset from the note, timer steps in 12.4
+slide         = block_m        ; the slide's offset from the note, timer steps in 12.4, + 1/2
 slide_step    = block_m + 2    ; what it moves a frame, 12.4
 pitch_lo_ptr: .res 2
 pitch_hi_ptr: .res 2
@@ -263,16 +263,19 @@ play:
         jsr write_moving_pitch
 :       lda tenv+1,x
         beq @volume
-        jsr step_duty           ; on noise it writes the mode itself
-        cpx #SLOT_NOISE
-        beq @volume
-        lda env+1,x
-        beq @duty_level
-        lda #$FF                ; the envelope's level goes out with the duty
+        cpx #SLOT_TRIANGLE
+        bcs :+
+        jmp @pulse_duty         ; step_duty's work, without the call
+:       jsr step_duty           ; on noise it writes the mode itself
+        cpx #SLOT_TRIANGLE
+        bne @volume
+        lda env+1,x             ; the triangle
+        beq @triangle_level
+        lda #$FF                ; the envelope's level goes out
         sta level,x
         bne @volume
-@duty_level:
-        lda level,x             ; the new duty at the level in force
+@triangle_level:
+        lda level,x
         jsr write_level
         jmp @next
 @volume:
@@ -285,7 +288,11 @@ play:
         inc env+1,x
 :       cmp level,x             ; a held level needs no write
         beq @next
-        jsr write_level
+        cpx #SLOT_TRIANGLE      ; write_level's work, without the call
+        bcs @other_level
+        sta level,x
+        ora tone,x
+        sta $4000,x
 @next:  next_slot
         bpl @slot
         rts
@@ -314,6 +321,48 @@ play:
 @envelope_jump:
         jsr follow_envelope
         jmp @level
+@other_level:                   ; the triangle's or the noise's, as write_level
+        sta level,x             ; writes them
+        bne @noise_level        ; the flags of CPX #SLOT_TRIANGLE
+        cmp #1
+        lda #$80
+        bcc :+
+        lda #$FF
+:       sta $4008
+        jmp @next
+@noise_level:
+        ora #$30
+        sta $400C
+        jmp @next
+@pulse_duty:
+        lda (tenv,x)
+        bpl :+
+        jsr follow_duty_envelope
+:       inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lsr a                   ; as step_duty
+        ror a
+        ror a
+        ora #$30
+        sta tone,x
+        lda env+1,x             ; a pulse: the envelope's level goes out with
+        beq @duty_level         ; the duty, written whether it changed or not
+        lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       sta level,x
+        ora tone,x
+        sta $4000,x
+        jmp @next
+@duty_level:
+        lda level,x             ; the new duty at the level in force
+        ora tone,x
+        sta $4000,x
+        jmp @next
 
 ; The release part of a duty, pitch or arpeggio envelope, when it has one,
 ; in place of the running envelope: its address stands in the two bytes
@@ -364,6 +413,23 @@ follow_envelope:
         lda temp
         sta env,x
         lda (env,x)
+        rts
+
+; The same for the duty envelope.
+follow_duty_envelope:
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta temp
+        inc tenv,x
+        bne :+
+        inc tenv+1,x
+:       lda (tenv,x)
+        sta tenv+1,x
+        lda temp
+        sta tenv,x
+        lda (tenv,x)
         rts
 
 ; The vibrato's next frame: after its delay, the offset moves by the step
@@ -434,42 +500,41 @@ pitch_step:
         cpx #SLOT_NOISE
         bne :+
         jmp @noise
-:       ldy #0                  ; the step's sign as a high byte
-        cmp #$80
-        bcc :+
+:       ldy vib_quarter,x
+        beq @no_vibrato
+        ldy #0
+        clc                     ; the vibrato's offset, rounded: the sum's
+        adc vib_pos_hi,x        ; sign is N xor V
+        sta temp+1
+        bvs @overflow
+        bpl @signed
         dey
-:       sty temp+2
+        bmi @signed
+@overflow:
+        bmi @signed
+        dey
+        bne @signed
+@no_vibrato:
         sta temp+1
-        ldy vib_quarter,x
-        beq :++
-        clc                     ; the vibrato's offset, rounded, sign extended
-        adc vib_pos_hi,x
-        sta temp+1
-        lda vib_pos_hi,x
-        and #$80
-        beq :+
-        lda #$FF
-:       adc temp+2
-        sta temp+2
-:       ldy slide_count,x
+        ldy #0
+        cmp #$80
+        bcc @signed
+        dey
+@signed:
+        sty temp+2
+        ldy slide_count,x
         beq @slid
-        clc                     ; the slide's offset, rounded to whole steps
-        lda slide,x
-        adc #8
-        sta temp
-        lda slide+1,x
-        adc #0
-        .repeat 4
-        cmp #$80                ; shifted right keeping its sign
-        ror a
-        ror temp
-        .endrepeat
-        tay
+        lda slide,x             ; the slide's offset, rounded to whole steps
+        lsr a                   ; (it holds its half step already): shifted
+        lsr a                   ; right by 4 keeping its sign
+        lsr a
+        lsr a
+        ldy slide+1,x
+        ora nibble_up,y
         clc
-        lda temp
         adc temp+1
         sta temp+1
-        tya
+        lda nibble_down,y
         adc temp+2
         sta temp+2
 @slid:  lda temp+1
@@ -560,6 +625,9 @@ pitch_step:
         adc chroma_hi,y
         jmp @range
 
+        ; Never run: keeps the event path below at the addresses where its
+        ; branches cross no page (driver_cycles counts the cycle each costs).
+        .res 18, $EA
 ; A = vib_quarter: every note swings anew from its own pitch, upwards
 ; first; a slurred note skips the delay that is over.
 start_vibrato:
@@ -1044,9 +1112,12 @@ cmd_slide:
         sta slide_count,x
         cmp #0                  ; read_stream leaves the flags of its INC
         beq :+
-        read_stream
+        read_stream             ; plus half a step, for the rounding
+        clc
+        adc #8
         sta slide,x
         read_stream
+        adc #0
         sta slide+1,x
         read_stream
         sta slide_step,x
@@ -1217,6 +1288,16 @@ chroma_hi:
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
+; A byte's low nibble as the high one, and the byte shifted right by 4
+; keeping its sign: the slide's shift to whole timer steps.
+nibble_up:
+        .repeat 256, i
+        .byte <(i << 4)
+        .endrepeat
+nibble_down:
+        .repeat 256, i
+        .byte (i >> 4) | ((i & $80) >> 3) * 15 & $F0
+        .endrepeat
 ; Set by the NSF builder in an NSF of several songs (see init).
 banks_per_song:
         .byte 0
