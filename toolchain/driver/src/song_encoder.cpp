@@ -69,16 +69,21 @@ Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& pl
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  Track relaid = track;
+  // Only a loop is relaid; a track without one is read where it is.
+  Track relaid;
+  const Track* source = &track;
   if (track.loop && track.loop->firstEvent < track.events.size()) {
     relaid = relaidLoop(track, loopTiming(*track.loop), playable);
+    source = &relaid;
   } else {
     playable.lateFrom.assign(track.events.size(), std::nullopt);
   }
   std::vector<std::optional<std::uint32_t>> lateFrom;
-  for (std::size_t i = 0; i < relaid.events.size(); ++i) {
+  lateFrom.reserve(source->events.size());
+  playable.events.reserve(source->events.size());
+  for (std::size_t i = 0; i < source->events.size(); ++i) {
     if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
-    Event event = relaid.events[i];
+    const Event& event = source->events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
     bool first = true;
