@@ -234,11 +234,7 @@ class TrackEncoder {
 
   // Returns the offset of the loop target in `out`.
   std::optional<std::size_t> encode(const PlayableTrack& track) {
-    // A first pass into scratch finds the values in force at the track's end.
-    std::vector<std::uint8_t> scratch;
-    TrackEncoder trial(context_, scratch);
-    trial.run(track, Settings{});
-    return run(track, trial.known_);
+    return run(track, valuesAtEnd(track));
   }
 
  private:
@@ -261,6 +257,23 @@ class TrackEncoder {
       if (length == other.length) shared.length = length;
       return shared;
     }
+    bool complete() const {
+      return tone && sound && pitch && duty && vibrato && vibratoStep && arpeggio && arpeggioNote &&
+             gate && length;
+    }
+    // The values still unknown here taken from `other`.
+    void fillFrom(const Settings& other) {
+      if (!tone) tone = other.tone;
+      if (!sound) sound = other.sound;
+      if (!pitch) pitch = other.pitch;
+      if (!duty) duty = other.duty;
+      if (!vibrato) vibrato = other.vibrato;
+      if (!vibratoStep) vibratoStep = other.vibratoStep;
+      if (!arpeggio) arpeggio = other.arpeggio;
+      if (!arpeggioNote) arpeggioNote = other.arpeggioNote;
+      if (!gate) gate = other.gate;
+      if (!length) length = other.length;
+    }
     // The wanted values that `other` already holds.
     Settings heldBy(const Settings& other) const {
       Settings held;
@@ -277,6 +290,22 @@ class TrackEncoder {
       return held;
     }
   };
+
+  // The values in force at the track's end, as a pass without the loop's
+  // knowledge leaves them: each the last that an event since the loop point
+  // wants (a duty always comes with its tone), else the driver's initial
+  // one, or none after a loop point, where two states meet. Read from the
+  // end, most are found within a few events.
+  Settings valuesAtEnd(const PlayableTrack& track) const {
+    const bool loops = track.loopEvent && *track.loopEvent < track.events.size();
+    const std::size_t first = loops ? *track.loopEvent : 0;
+    Settings found;
+    for (std::size_t i = track.events.size(); i > first && !found.complete(); --i) {
+      found.fillFrom(wantedBy(track.events[i - 1]));
+    }
+    if (!loops) found.fillFrom(initialState(context_.voice));
+    return found;
+  }
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
   static constexpr unsigned kEnvelopeFlag = 0x100;

@@ -182,13 +182,7 @@ Rational::Rational(std::int64_t num, std::int64_t den) {
   *this = reduced64(num, den);
 }
 
-Rational::Rational(const Rational& other)
-    : num_(other.num_), den_(other.den_), big_(other.big_ ? makeBig(*other.big_) : nullptr) {}
-
-Rational& Rational::operator=(const Rational& other) {
-  if (this != &other) *this = Rational(other);
-  return *this;
-}
+Rational::BigPointer Rational::cloneBig(const Rational& other) { return makeBig(*other.big_); }
 
 Rational Rational::fromParts(std::int64_t num, std::int64_t den) {
   Rational value;

@@ -16,9 +16,19 @@ class Rational {
   Rational() = default;
   Rational(std::int64_t whole);  // NOLINT: integers convert on purpose
   Rational(std::int64_t num, std::int64_t den);
-  Rational(const Rational& other);
+  // Copies inline, as a song's times are copied for every event; only the
+  // arbitrary-precision form is copied out of line.
+  Rational(const Rational& other)
+      : num_(other.num_), den_(other.den_), big_(other.big_ ? cloneBig(other) : nullptr) {}
   Rational(Rational&& other) noexcept = default;
-  Rational& operator=(const Rational& other);
+  Rational& operator=(const Rational& other) {
+    if (this != &other) {
+      big_ = other.big_ ? cloneBig(other) : nullptr;
+      num_ = other.num_;
+      den_ = other.den_;
+    }
+    return *this;
+  }
   Rational& operator=(Rational&& other) noexcept = default;
 
   // A fraction with den > 0, taken as it is.
@@ -59,6 +69,7 @@ class Rational {
   using BigPointer = std::unique_ptr<Big, BigDeleter>;
 
  private:
+  static BigPointer cloneBig(const Rational& other);
   // Back to 64-bit parts when the value's fit.
   static Rational ofBig(BigPointer value);
   // The value in the arbitrary-precision form: its own, or the parts set
