@@ -301,10 +301,25 @@ class TrackEncoder {
     const std::size_t first = loops ? *track.loopEvent : 0;
     Settings found;
     for (std::size_t i = track.events.size(); i > first && !found.complete(); --i) {
-      found.fillFrom(wantedBy(track.events[i - 1]));
+      const Event& event = track.events[i - 1];
+      if (mayAdd(found, event)) found.fillFrom(wantedBy(event));
     }
     if (!loops) found.fillFrom(initialState(context_.voice));
     return found;
+  }
+
+  // Whether wantedBy(event) holds a value that `found` lacks: the same tests
+  // as there, without its look-ups of envelopes.
+  bool mayAdd(const Settings& found, const Event& event) const {
+    const Voice voice = context_.voice;
+    if (!found.length) return true;
+    if (voice == Voice::Dpcm || !sounds(event)) return false;
+    if (voice != Voice::Triangle && (!found.tone || !found.duty)) return true;
+    if (!found.sound || !found.gate || !found.pitch) return true;
+    if (event.sweep != 0) return !found.vibrato || !found.arpeggio;
+    if (!isTonal(voice)) return false;
+    return !found.vibrato || !found.arpeggio || (event.vibrato && !found.vibratoStep) ||
+           (event.arpeggio && !found.arpeggioNote);
   }
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
