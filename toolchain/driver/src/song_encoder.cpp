@@ -148,7 +148,9 @@ std::map<std::uint16_t, std::uint8_t> pitchTable(
 struct TrackContext {
   Voice voice;
   const Song& song;
-  const std::map<std::uint16_t, std::uint8_t>& pitches;
+  // Each timer period's index in the pitch table, -1 for one not in it: a
+  // look-up for every note.
+  const std::array<std::int16_t, 0x800>& pitchIndex;
   const std::map<int, SamplePlacement>& samples;
   std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
 };
@@ -582,9 +584,8 @@ class TrackEncoder {
       out_.byte(event.pitch & 0x0F);
     } else if (voice == Voice::Dpcm) {
       out_.byte(event.pitch);
-    } else if (const auto found = context_.pitches.find(event.pitch & 0x7FF);
-               found != context_.pitches.end()) {
-      out_.byte(found->second);
+    } else if (const std::int16_t index = context_.pitchIndex[event.pitch & 0x7FF]; index >= 0) {
+      out_.byte(static_cast<unsigned>(index));
     } else {
       out_.byte(bc::kNoteLiteral);
       out_.word(event.pitch & 0x7FF);
@@ -663,6 +664,9 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   auto setWord = [&](std::size_t offset, unsigned value) { setBytes(offset, value, 2); };
 
   // Tables, in the order of the header's pointers.
+  std::array<std::int16_t, 0x800> pitchIndex;
+  pitchIndex.fill(-1);
+  for (const auto& [pitch, index] : pitches) pitchIndex[pitch & 0x7FF] = index;
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
   const std::array<std::size_t, bc::kTableCount> tableSizes{
@@ -778,7 +782,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
     const unsigned start = address();
     setWord(bc::kHeaderStream + slot, start);
-    const TrackContext context{static_cast<Voice>(v), song, pitches, samples, timing.denominator};
+    const TrackContext context{static_cast<Voice>(v), song, pitchIndex, samples,
+                               timing.denominator};
     const auto loopOffset = TrackEncoder(context, data).encode(track);
     if (loop && loopOffset) {
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));

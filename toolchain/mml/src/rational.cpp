@@ -217,24 +217,18 @@ Rational Rational::nearestWithDenominator(std::int64_t den) const {
   return Rational((*this * Rational(den)).roundNearest(), den);
 }
 
-std::int64_t Rational::floor() const {
-  if (big_) {
-    mpz_t quotient;
-    mpz_init(quotient);
-    mpz_fdiv_q(quotient, mpq_numref(big_->value), mpq_denref(big_->value));
-    const bool fits = fitsInt64(quotient);
-    const std::int64_t result = fits ? toInt64(quotient) : 0;
-    mpz_clear(quotient);
-    if (!fits) throw std::overflow_error("integer out of range");
-    return result;
-  }
-  const std::int64_t quotient = num_ / den_;
-  return (num_ % den_ != 0 && num_ < 0) ? quotient - 1 : quotient;
+std::int64_t Rational::floorBig() const {
+  mpz_t quotient;
+  mpz_init(quotient);
+  mpz_fdiv_q(quotient, mpq_numref(big_->value), mpq_denref(big_->value));
+  const bool fits = fitsInt64(quotient);
+  const std::int64_t result = fits ? toInt64(quotient) : 0;
+  mpz_clear(quotient);
+  if (!fits) throw std::overflow_error("integer out of range");
+  return result;
 }
 
-std::int64_t Rational::roundNearest() const {
-  // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
-  constexpr std::int64_t kSmall = std::int64_t{1} << 61;
+std::int64_t Rational::roundNearestWide() const {
   if (big_) {
     mpz_t num, den;
     mpz_init(num);
@@ -249,9 +243,6 @@ std::int64_t Rational::roundNearest() const {
     mpz_clear(den);
     if (!fits) throw std::overflow_error("integer out of range");
     return result;
-  }
-  if (num_ > -kSmall && num_ < kSmall && den_ < kSmall) {
-    return fromParts(2 * num_ + den_, 2 * den_).floor();
   }
   const Wide num = 2 * Wide{num_} + den_;
   const Wide den = 2 * Wide{den_};
