@@ -69,16 +69,21 @@ Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& pl
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  Track relaid = track;
+  // Only a loop is relaid; a track without one is read where it is.
+  Track relaid;
+  const Track* source = &track;
   if (track.loop && track.loop->firstEvent < track.events.size()) {
     relaid = relaidLoop(track, loopTiming(*track.loop), playable);
+    source = &relaid;
   } else {
     playable.lateFrom.assign(track.events.size(), std::nullopt);
   }
   std::vector<std::optional<std::uint32_t>> lateFrom;
-  for (std::size_t i = 0; i < relaid.events.size(); ++i) {
+  lateFrom.reserve(source->events.size());
+  playable.events.reserve(source->events.size());
+  for (std::size_t i = 0; i < source->events.size(); ++i) {
     if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
-    Event event = relaid.events[i];
+    const Event& event = source->events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
     bool first = true;
@@ -143,7 +148,9 @@ std::map<std::uint16_t, std::uint8_t> pitchTable(
 struct TrackContext {
   Voice voice;
   const Song& song;
-  const std::map<std::uint16_t, std::uint8_t>& pitches;
+  // Each timer period's index in the pitch table, -1 for one not in it: a
+  // look-up for every note.
+  const std::array<std::int16_t, 0x800>& pitchIndex;
   const std::map<int, SamplePlacement>& samples;
   std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
 };
@@ -229,11 +236,7 @@ class TrackEncoder {
 
   // Returns the offset of the loop target in `out`.
   std::optional<std::size_t> encode(const PlayableTrack& track) {
-    // A first pass into scratch finds the values in force at the track's end.
-    std::vector<std::uint8_t> scratch;
-    TrackEncoder trial(context_, scratch);
-    trial.run(track, Settings{});
-    return run(track, trial.known_);
+    return run(track, valuesAtEnd(track));
   }
 
  private:
@@ -256,6 +259,23 @@ class TrackEncoder {
       if (length == other.length) shared.length = length;
       return shared;
     }
+    bool complete() const {
+      return tone && sound && pitch && duty && vibrato && vibratoStep && arpeggio && arpeggioNote &&
+             gate && length;
+    }
+    // The values still unknown here taken from `other`.
+    void fillFrom(const Settings& other) {
+      if (!tone) tone = other.tone;
+      if (!sound) sound = other.sound;
+      if (!pitch) pitch = other.pitch;
+      if (!duty) duty = other.duty;
+      if (!vibrato) vibrato = other.vibrato;
+      if (!vibratoStep) vibratoStep = other.vibratoStep;
+      if (!arpeggio) arpeggio = other.arpeggio;
+      if (!arpeggioNote) arpeggioNote = other.arpeggioNote;
+      if (!gate) gate = other.gate;
+      if (!length) length = other.length;
+    }
     // The wanted values that `other` already holds.
     Settings heldBy(const Settings& other) const {
       Settings held;
@@ -272,6 +292,37 @@ class TrackEncoder {
       return held;
     }
   };
+
+  // The values in force at the track's end, as a pass without the loop's
+  // knowledge leaves them: each the last that an event since the loop point
+  // wants (a duty always comes with its tone), else the driver's initial
+  // one, or none after a loop point, where two states meet. Read from the
+  // end, most are found within a few events.
+  Settings valuesAtEnd(const PlayableTrack& track) const {
+    const bool loops = track.loopEvent && *track.loopEvent < track.events.size();
+    const std::size_t first = loops ? *track.loopEvent : 0;
+    Settings found;
+    for (std::size_t i = track.events.size(); i > first && !found.complete(); --i) {
+      const Event& event = track.events[i - 1];
+      if (mayAdd(found, event)) found.fillFrom(wantedBy(event));
+    }
+    if (!loops) found.fillFrom(initialState(context_.voice));
+    return found;
+  }
+
+  // Whether wantedBy(event) holds a value that `found` lacks: the same tests
+  // as there, without its look-ups of envelopes.
+  bool mayAdd(const Settings& found, const Event& event) const {
+    const Voice voice = context_.voice;
+    if (!found.length) return true;
+    if (voice == Voice::Dpcm || !sounds(event)) return false;
+    if (voice != Voice::Triangle && (!found.tone || !found.duty)) return true;
+    if (!found.sound || !found.gate || !found.pitch) return true;
+    if (event.sweep != 0) return !found.vibrato || !found.arpeggio;
+    if (!isTonal(voice)) return false;
+    return !found.vibrato || !found.arpeggio || (event.vibrato && !found.vibratoStep) ||
+           (event.arpeggio && !found.arpeggioNote);
+  }
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
   static constexpr unsigned kEnvelopeFlag = 0x100;
@@ -533,9 +584,8 @@ class TrackEncoder {
       out_.byte(event.pitch & 0x0F);
     } else if (voice == Voice::Dpcm) {
       out_.byte(event.pitch);
-    } else if (const auto found = context_.pitches.find(event.pitch & 0x7FF);
-               found != context_.pitches.end()) {
-      out_.byte(found->second);
+    } else if (const std::int16_t index = context_.pitchIndex[event.pitch & 0x7FF]; index >= 0) {
+      out_.byte(static_cast<unsigned>(index));
     } else {
       out_.byte(bc::kNoteLiteral);
       out_.word(event.pitch & 0x7FF);
@@ -614,6 +664,9 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   auto setWord = [&](std::size_t offset, unsigned value) { setBytes(offset, value, 2); };
 
   // Tables, in the order of the header's pointers.
+  std::array<std::int16_t, 0x800> pitchIndex;
+  pitchIndex.fill(-1);
+  for (const auto& [pitch, index] : pitches) pitchIndex[pitch & 0x7FF] = index;
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
   const std::array<std::size_t, bc::kTableCount> tableSizes{
@@ -729,7 +782,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
     const unsigned start = address();
     setWord(bc::kHeaderStream + slot, start);
-    const TrackContext context{static_cast<Voice>(v), song, pitches, samples, timing.denominator};
+    const TrackContext context{static_cast<Voice>(v), song, pitchIndex, samples,
+                               timing.denominator};
     const auto loopOffset = TrackEncoder(context, data).encode(track);
     if (loop && loopOffset) {
       setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));

@@ -75,8 +75,10 @@ class ScaledEnvelopes {
 
   std::optional<std::uint8_t> numberOf(int envelope, int channelLevel, Location location,
                                        Diagnostics& diagnostics) {
+    // At the full level, which nearly every note plays at, nothing is looked up.
+    if (channelLevel >= 15) return static_cast<std::uint8_t>(envelope);
     const auto found = defined_.find(envelope);
-    if (channelLevel >= 15 || found == defined_.end()) return static_cast<std::uint8_t>(envelope);
+    if (found == defined_.end()) return static_cast<std::uint8_t>(envelope);
     const auto key = std::make_pair(envelope, channelLevel);
     if (const auto known = numbers_.find(key); known != numbers_.end()) return known->second;
     const int number = kFirst + static_cast<int>(numbers_.size());

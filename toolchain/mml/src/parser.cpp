@@ -204,7 +204,10 @@ class Parser {
     return exhausted_;
   }
   bool peekSymbol(std::string_view text) {
-    return peek().kind == TokenKind::Symbol && peek().text == text;
+    const Token& token = peek();
+    if (token.kind != TokenKind::Symbol || token.text.size() != text.size()) return false;
+    // Nearly every mark asked for is one character: no call to compare it.
+    return text.size() == 1 ? token.text[0] == text[0] : token.text == text;
   }
   void skipToEndOfLine() {
     while (!atEnd() && peek().kind != TokenKind::EndOfLine) ++pos_;

@@ -182,13 +182,7 @@ Rational::Rational(std::int64_t num, std::int64_t den) {
   *this = reduced64(num, den);
 }
 
-Rational::Rational(const Rational& other)
-    : num_(other.num_), den_(other.den_), big_(other.big_ ? makeBig(*other.big_) : nullptr) {}
-
-Rational& Rational::operator=(const Rational& other) {
-  if (this != &other) *this = Rational(other);
-  return *this;
-}
+Rational::BigPointer Rational::cloneBig(const Rational& other) { return makeBig(*other.big_); }
 
 Rational Rational::fromParts(std::int64_t num, std::int64_t den) {
   Rational value;
@@ -223,24 +217,18 @@ Rational Rational::nearestWithDenominator(std::int64_t den) const {
   return Rational((*this * Rational(den)).roundNearest(), den);
 }
 
-std::int64_t Rational::floor() const {
-  if (big_) {
-    mpz_t quotient;
-    mpz_init(quotient);
-    mpz_fdiv_q(quotient, mpq_numref(big_->value), mpq_denref(big_->value));
-    const bool fits = fitsInt64(quotient);
-    const std::int64_t result = fits ? toInt64(quotient) : 0;
-    mpz_clear(quotient);
-    if (!fits) throw std::overflow_error("integer out of range");
-    return result;
-  }
-  const std::int64_t quotient = num_ / den_;
-  return (num_ % den_ != 0 && num_ < 0) ? quotient - 1 : quotient;
+std::int64_t Rational::floorBig() const {
+  mpz_t quotient;
+  mpz_init(quotient);
+  mpz_fdiv_q(quotient, mpq_numref(big_->value), mpq_denref(big_->value));
+  const bool fits = fitsInt64(quotient);
+  const std::int64_t result = fits ? toInt64(quotient) : 0;
+  mpz_clear(quotient);
+  if (!fits) throw std::overflow_error("integer out of range");
+  return result;
 }
 
-std::int64_t Rational::roundNearest() const {
-  // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
-  constexpr std::int64_t kSmall = std::int64_t{1} << 61;
+std::int64_t Rational::roundNearestWide() const {
   if (big_) {
     mpz_t num, den;
     mpz_init(num);
@@ -255,9 +243,6 @@ std::int64_t Rational::roundNearest() const {
     mpz_clear(den);
     if (!fits) throw std::overflow_error("integer out of range");
     return result;
-  }
-  if (num_ > -kSmall && num_ < kSmall && den_ < kSmall) {
-    return fromParts(2 * num_ + den_, 2 * den_).floor();
   }
   const Wide num = 2 * Wide{num_} + den_;
   const Wide den = 2 * Wide{den_};

@@ -282,7 +282,9 @@ constexpr std::array<Accidental, 3> kAccidentals = {{{'+', 1}, {'#', 1}, {'-', -
 std::span<const CommandInfo> commandTable() { return kCommands; }
 
 const CommandInfo* findCommand(std::string_view spelling) {
+  // The first letter rules out nearly every entry before a whole comparison.
   for (const CommandInfo& info : kCommands) {
+    if (!spelling.empty() && !info.spelling.empty() && info.spelling[0] != spelling[0]) continue;
     if (info.kind != CommandKind::Note && info.spelling == spelling) return &info;
   }
   return nullptr;

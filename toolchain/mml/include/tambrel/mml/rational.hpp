@@ -16,9 +16,19 @@ class Rational {
   Rational() = default;
   Rational(std::int64_t whole);  // NOLINT: integers convert on purpose
   Rational(std::int64_t num, std::int64_t den);
-  Rational(const Rational& other);
+  // Copies inline, as a song's times are copied for every event; only the
+  // arbitrary-precision form is copied out of line.
+  Rational(const Rational& other)
+      : num_(other.num_), den_(other.den_), big_(other.big_ ? cloneBig(other) : nullptr) {}
   Rational(Rational&& other) noexcept = default;
-  Rational& operator=(const Rational& other);
+  Rational& operator=(const Rational& other) {
+    if (this != &other) {
+      big_ = other.big_ ? cloneBig(other) : nullptr;
+      num_ = other.num_;
+      den_ = other.den_;
+    }
+    return *this;
+  }
   Rational& operator=(Rational&& other) noexcept = default;
 
   // A fraction with den > 0, taken as it is.
@@ -38,8 +48,14 @@ class Rational {
   Rational nearestWithDenominator(std::int64_t den) const;
 
   // The nearest integer; halves round up.
-  std::int64_t roundNearest() const;
-  std::int64_t floor() const;
+  // Inline for 64-bit parts: every event's start is rounded to a frame.
+  std::int64_t roundNearest() const {
+    // floor(num / den + 1/2) = floor((2 num + den) / (2 den)).
+    constexpr std::int64_t kSmall = std::int64_t{1} << 61;
+    if (big_ || num_ <= -kSmall || num_ >= kSmall || den_ >= kSmall) return roundNearestWide();
+    return floorOf(2 * num_ + den_, 2 * den_);
+  }
+  std::int64_t floor() const { return big_ ? floorBig() : floorOf(num_, den_); }
   double toDouble() const;
 
   friend Rational operator+(const Rational& a, const Rational& b);
@@ -59,6 +75,13 @@ class Rational {
   using BigPointer = std::unique_ptr<Big, BigDeleter>;
 
  private:
+  static BigPointer cloneBig(const Rational& other);
+  static std::int64_t floorOf(std::int64_t num, std::int64_t den) {
+    const std::int64_t quotient = num / den;
+    return (num % den != 0 && num < 0) ? quotient - 1 : quotient;
+  }
+  std::int64_t roundNearestWide() const;
+  std::int64_t floorBig() const;
   // Back to 64-bit parts when the value's fit.
   static Rational ofBig(BigPointer value);
   // The value in the arbitrary-precision form: its own, or the parts set
