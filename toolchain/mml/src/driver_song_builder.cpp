@@ -310,10 +310,6 @@ class TrackBuilder {
   Diagnostics& diagnostics_;
 };
 
-}  // namespace
-
-namespace {
-
 // Volumes or duties, as the driver stores them.
 driver::Envelope driverEnvelope(const EnvelopeDefinition& definition) {
   driver::Envelope envelope;
