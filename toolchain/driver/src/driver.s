@@ -33,6 +33,12 @@ HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
 HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
+HDR_BANK   = 110   ; bank of the track's first byte, 0: none (the song is bank-free)
+HDR_LOOP_BANK = 111 ; bank of the loop target, 0: none
+; A banked song gives each voice's track a 4 KB slot of its own: slot 3 + X/4,
+; at TRACK_SLOTS + X/4 x $1000, switched through BANK_REGS + X/4.
+TRACK_SLOTS = $B0
+BANK_REGS  = $5FFB
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -129,6 +135,16 @@ CHROMA_NOTES  = 128
 done:
 .endmacro
 
+.macro map_track_bank
+        sta temp
+        txa
+        lsr a
+        lsr a
+        tay
+        lda temp
+        sta BANK_REGS,y
+.endmacro
+
 .macro next_slot
         dex
         dex
@@ -191,6 +207,10 @@ init:
         lda #ENDED
         sta flags,x
 @has_track:
+        lda song_header+HDR_BANK,x
+        beq :+
+        map_track_bank
+:
         lda song_header+HDR_ACCUM,x
         sta accum,x
         lda song_header+HDR_ACCUM+1,x
@@ -1148,6 +1168,21 @@ cmd_arpeggio_note:
         sta arp_note,x
         jmp fetch
 
+; The track goes on at the start of its slot, with the bank that follows
+; mapped there: a banked song's track is cut into 4 KB pieces.
+cmd_bank:
+        read_stream
+        map_track_bank
+        lda #0
+        sta stream,x
+        txa
+        asl a
+        asl a
+        clc
+        adc #TRACK_SLOTS
+        sta stream+1,x
+        jmp fetch
+
 ; The vibrato's step for the following notes, timer steps a frame in 8.8.
 cmd_vibrato_step:
         read_stream
@@ -1217,6 +1252,10 @@ cmd_end:
 @loop:  sta stream+1,x
         lda song_header+HDR_LOOP,x
         sta stream,x
+        lda song_header+HDR_LOOP_BANK,x
+        beq :+
+        map_track_bank
+:
         lda flags,x
         and #<~LATE
         sta flags,x
@@ -1267,7 +1306,7 @@ commands:
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
         .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63
+        .addr cmd_envelope_above63, cmd_bank
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

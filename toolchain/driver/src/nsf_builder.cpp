@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "byte_code.hpp"
 #include "sample_layout.hpp"
 #include "song_encoder.hpp"
 #include "tambrel/driver/driver_image.hpp"
@@ -9,6 +10,8 @@
 namespace tambrel::driver {
 
 namespace {
+
+namespace bc = byte_code;
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTextField = 32;
@@ -58,10 +61,8 @@ struct SongImage {
   std::size_t overflowBytes = 0;
 };
 
-SongImage songImage(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
-  const std::vector<std::uint8_t> data =
-      encodeSongData(song, driver.songHeader, samples.placements);
-  const std::uint32_t dataLimit = samples.bytes.empty() ? kVectorsStart : kSampleBase;
+SongImage songImage(const Song& song, const std::vector<std::uint8_t>& data,
+                    const DriverImage& driver, std::uint32_t dataLimit) {
   const std::uint32_t dataEnd = driver.songHeader + static_cast<std::uint32_t>(data.size());
   SongImage image;
   if (dataEnd > dataLimit) {
@@ -79,10 +80,46 @@ SongImage songImage(const Song& song, const DriverImage& driver, const SampleLay
   return image;
 }
 
+SongImage songImage(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
+  return songImage(song, encodeSongData(song, driver.songHeader, samples.placements), driver,
+                   samples.bytes.empty() ? kVectorsStart : kSampleBase);
+}
+
 NsfBuild overflow(std::size_t bytes, std::string region) {
   NsfBuild build;
   build.overflowBytes = bytes;
   build.overflowRegion = std::move(region);
+  return build;
+}
+
+// A song without samples too large for the address space: the driver,
+// header, tables and envelopes in banks 0-2 at $8000-$AFFF for good, each
+// track in 4 KB pieces that the driver maps into its voice's slot as it
+// plays (see ../README.md).
+NsfBuild bankedNsf(const Song& song, const DriverImage& driver) {
+  constexpr std::size_t kCommonBanks = (kTrackSlotBase - 0x8000) / kBankBytes;
+  BankedSongData banked =
+      encodeBankedSongData(song, driver.songHeader, {}, static_cast<unsigned>(kCommonBanks));
+  SongImage common = songImage(song, banked.data, driver, kTrackSlotBase);
+  if (common.overflowBytes > 0) return overflow(common.overflowBytes, "song data");
+  const std::size_t banks = kCommonBanks + banked.banks.size();
+  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, "song data");
+
+  NsfBuild build;
+  build.image = nsfHeader(song, driver);
+  common.bytes.resize(kCommonBanks * kBankBytes, 0);
+  build.image.insert(build.image.end(), common.bytes.begin(), common.bytes.end());
+  for (std::vector<std::uint8_t>& bank : banked.banks) {
+    bank.resize(kBankBytes, 0);
+    build.image.insert(build.image.end(), bank.begin(), bank.end());
+  }
+  for (std::size_t slot = 0; slot < kCommonBanks; ++slot) {
+    build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(slot);
+  }
+  // Init maps every track's first bank; the header names them all the same.
+  for (std::size_t voice = 0; voice < kBankSlots - kCommonBanks; ++voice) {
+    build.image[kBanksOffset + kCommonBanks + voice] = banked.data[bc::kHeaderBank + 4 * voice];
+  }
   return build;
 }
 
@@ -92,6 +129,7 @@ NsfBuild buildNsf(const Song& song) {
   const DriverImage& driver = driverImage();
   const SampleLayout samples = layOutSamples(song.samples);
   SongImage image = songImage(song, driver, samples);
+  if (image.overflowBytes > 0 && samples.bytes.empty()) return bankedNsf(song, driver);
   if (image.overflowBytes > 0) return overflow(image.overflowBytes, "song data");
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
 

@@ -615,10 +615,37 @@ void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
   out.word(release + static_cast<unsigned>(values.size() - 1 - end));
 }
 
-}  // namespace
 
-std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
-                                         const std::map<int, SamplePlacement>& samples) {
+// The bytes of the command at `at` in a track.
+std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
+  const std::uint8_t op = track[at];
+  if (op < 0x81 || op >= 0x90) return 1;
+  switch (op) {
+    case 0x81: case 0x83: case 0x88: case 0x8C: case 0x8D: return 2;
+    case 0x82: case 0x84: case 0x85: case 0x8A: case 0x8F: return 3;
+    case 0x8B: return 5;
+    case 0x8E:
+      switch (track[at + 1]) {
+        case 0x00: return 4;
+        case 0x03: return track[at + 2] == 0 ? 3 : 7;
+        default: return 3;
+      }
+    default: return 1;
+  }
+}
+
+// Leaves room for the bank command, and the last slot's piece below the
+// vectors at $FFFA.
+constexpr std::size_t kPieceBytes = 0x1000 - 6;
+constexpr std::size_t kBankCommandBytes = 3;
+
+struct Encoded {
+  std::vector<std::uint8_t> data;
+  std::vector<std::vector<std::uint8_t>> banks;
+};
+
+Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SamplePlacement>& samples,
+               std::optional<unsigned> firstBank) {
   std::array<PlayableTrack, kVoiceCount> tracks;
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     tracks[v] = playableTrack(song.tracks[v], static_cast<Voice>(v));
@@ -654,6 +681,7 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
   const std::size_t arpeggioSlots = arpeggios.empty() ? 0 : std::size_t(arpeggios.back()) + 1;
 
   std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
+  std::vector<std::vector<std::uint8_t>> banks;
   ByteWriter out(data);
   auto address = [&]() { return static_cast<unsigned>(base + out.size()); };
   auto setBytes = [&](std::size_t offset, std::uint32_t value, std::size_t count) {
@@ -780,19 +808,62 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
     const std::size_t slot = 4 * v;
     const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
     const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
-    const unsigned start = address();
-    setWord(bc::kHeaderStream + slot, start);
     const TrackContext context{static_cast<Voice>(v), song, pitchIndex, samples,
                                timing.denominator};
-    const auto loopOffset = TrackEncoder(context, data).encode(track);
+    std::optional<std::size_t> loopOffset;
+    unsigned loopAddress = 0;
+    if (!firstBank) {
+      setWord(bc::kHeaderStream + slot, address());
+      loopOffset = TrackEncoder(context, data).encode(track);
+      if (loopOffset) loopAddress = base + static_cast<unsigned>(*loopOffset);
+    } else {
+      std::vector<std::uint8_t> bytes;
+      loopOffset = TrackEncoder(context, bytes).encode(track);
+      const unsigned slotStart = kTrackSlotBase + static_cast<unsigned>(v) * 0x1000;
+      const auto bankNumber = [&]() {
+        return static_cast<std::uint8_t>(*firstBank + banks.size() - 1);
+      };
+      banks.emplace_back();
+      data[bc::kHeaderBank + slot] = bankNumber();
+      setWord(bc::kHeaderStream + slot, slotStart);
+      for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t size = commandSize(bytes, at);
+        if (banks.back().size() + size + kBankCommandBytes > kPieceBytes) {
+          banks.back().insert(banks.back().end(), {bc::kExtended, bc::kBank, 0});
+          banks.emplace_back();
+          banks[banks.size() - 2].back() = bankNumber();
+        }
+        if (loopOffset == at) {
+          data[bc::kHeaderLoopBank + slot] = bankNumber();
+          loopAddress = slotStart + static_cast<unsigned>(banks.back().size());
+        }
+        banks.back().insert(banks.back().end(), bytes.begin() + std::ptrdiff_t(at),
+                            bytes.begin() + std::ptrdiff_t(at + size));
+        at += size;
+      }
+    }
     if (loop && loopOffset) {
-      setWord(bc::kHeaderLoop + slot, base + static_cast<unsigned>(*loopOffset));
+      setWord(bc::kHeaderLoop + slot, loopAddress);
       setBytes(bc::kHeaderStep + slot, timing.step, 4);
       setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
       setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
     }
   }
-  return data;
+  return {std::move(data), std::move(banks)};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
+                                         const std::map<int, SamplePlacement>& samples) {
+  return encode(song, base, samples, std::nullopt).data;
+}
+
+BankedSongData encodeBankedSongData(const Song& song, std::uint16_t base,
+                                    const std::map<int, SamplePlacement>& samples,
+                                    unsigned firstBank) {
+  Encoded encoded = encode(song, base, samples, firstBank);
+  return {std::move(encoded.data), std::move(encoded.banks)};
 }
 
 }  // namespace tambrel::driver
