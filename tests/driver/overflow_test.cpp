@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "song_fixture.hpp"
 
 namespace tambrel::driver::testing {
@@ -17,11 +19,18 @@ Song restsSong(std::size_t count, bool withSample) {
 
 class DataOverflowTest : public ::testing::TestWithParam<bool> {};
 
-// The reported excess is exact: without that many bytes the song fits, and
-// with a rest more it is over by the rest's bytes.
+bool banked(const NsfBuild& build) {
+  return std::any_of(build.image.begin() + 0x70, build.image.begin() + 0x78,
+                     [](std::uint8_t bank) { return bank != 0; });
+}
+
+// With samples the reported excess is exact: without that many bytes the
+// song fits, and with a rest more it is over by the rest's bytes. Without
+// them the data goes into banks, up to 256 of 4 KB: the excess is counted
+// in banks, and dropping that many bytes fits.
 TEST_P(DataOverflowTest, SaysByHowManyBytesTheSongDataIsTooLong) {
   const bool withSample = GetParam();
-  const std::size_t tooMany = 12000;
+  const std::size_t tooMany = withSample ? 12000 : 400000;
   const NsfBuild over = buildNsf(restsSong(tooMany, withSample));
   EXPECT_TRUE(over.image.empty());
   EXPECT_EQ(over.overflowRegion, "song data");
@@ -31,13 +40,33 @@ TEST_P(DataOverflowTest, SaysByHowManyBytesTheSongDataIsTooLong) {
   const NsfBuild fits = buildNsf(restsSong(tooMany - dropped, withSample));
   EXPECT_FALSE(fits.image.empty());
   EXPECT_EQ(fits.overflowBytes, 0u);
+  if (!withSample) {
+    EXPECT_EQ(over.overflowBytes % 4096, 0u);
+    EXPECT_TRUE(banked(fits));
+    EXPECT_EQ(fits.image.size() % 4096, 128u);
+    EXPECT_LE(fits.image.size(), 128u + 256 * 4096);
+    return;
+  }
   const NsfBuild justOver = buildNsf(restsSong(tooMany - dropped + 1, withSample));
   EXPECT_EQ(justOver.overflowBytes, over.overflowBytes - kBytesPerRest * (dropped - 1));
+}
 
-  // Without samples the data may run up to $FFF9, never into $FFFA.
-  if (!withSample) {
-    EXPECT_LE(fits.image.size(), 128u + (0xFFFA - 0x8000));
+// A song stays bank-free, its data up to $FFF9 and never into $FFFA, as
+// long as it fits; a rest more and it is banked.
+TEST(BankFreeTest, SongStaysBankFreeWhileItFitsBelowTheVectors) {
+  std::size_t fits = 1000, banks = 12000;
+  ASSERT_FALSE(banked(buildNsf(restsSong(fits, false))));
+  ASSERT_TRUE(banked(buildNsf(restsSong(banks, false))));
+  while (banks - fits > 1) {
+    const std::size_t middle = (fits + banks) / 2;
+    (banked(buildNsf(restsSong(middle, false))) ? banks : fits) = middle;
   }
+  const NsfBuild last = buildNsf(restsSong(fits, false));
+  EXPECT_LE(last.image.size(), 128u + (0xFFFA - 0x8000));
+  EXPECT_GT(last.image.size() + kBytesPerRest, 128u + (0xFFFA - 0x8000));
+  const NsfBuild first = buildNsf(restsSong(banks, false));
+  EXPECT_EQ(first.overflowBytes, 0u);
+  EXPECT_FALSE(first.image.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, DataOverflowTest, ::testing::Bool(), [](const auto& info) {

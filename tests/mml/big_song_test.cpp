@@ -28,9 +28,9 @@ TEST(BigSongTest, PlaysThroughItsBanksToItsEndWithEveryOnsetOnItsFrame) {
   ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
   const std::vector<std::uint8_t>& nsf = result.nsf;
   EXPECT_GT(nsf.size(), 200'000u);
-  EXPECT_TRUE(std::any_of(nsf.begin() + 0x70, nsf.begin() + 0x78,
-                          [](std::uint8_t bank) { return bank != 0; }))
-      << "bank switching";
+  EXPECT_TRUE(std::any_of(nsf.begin() + 0x70, nsf.begin() + 0x78, [](std::uint8_t bank) {
+    return bank != 0;
+  })) << "bank switching";
 
   // Thousands of frames on, only the NSF's own play period keeps the count.
   const double period = driver::playPeriodSeconds(nsf);

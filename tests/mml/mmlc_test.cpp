@@ -66,8 +66,15 @@ TEST_F(MmlcTest, SongWithAnErrorWritesNoNsf) {
 }
 
 TEST_F(MmlcTest, SongThatDoesNotFitIsAnErrorThatSaysByHowMuch) {
-  std::string mml;
-  for (int line = 0; line < 3000; ++line) mml += "A o4 c16 d+8 e32 f.. g%3 a+ b\n";
+  // Each note changes its vibrato and glides: over 1 MB, past what even 256
+  // banks hold.
+  std::string mml = "@m0 = { 1, 3, 20 }\n@m1 = { 2, 5, 30 }\n";
+  for (const char* channel : {"A", "B", "C"}) {
+    for (int line = 0; line < 4000; ++line) {
+      mml.append(channel).append(
+          " @g2 @m0 c8 @m1 e16 @m0 g32 @m1 b8. @m0 > c16 < @m1 a+32 @m0 f8\n");
+    }
+  }
   writeFile(folder_ / "song.mml", mml);
   const CommandOutput run = mmlc("song.mml");
   EXPECT_EQ(run.status, 1);

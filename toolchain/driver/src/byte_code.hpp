@@ -31,8 +31,8 @@ inline constexpr std::uint8_t kArpeggioNote = 0x02;  // extended, + the note's n
 inline constexpr std::uint8_t kSlide = 0x03;         // extended, + frames (0: none), offset, step
 inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep register, 0: none
 inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
-inline constexpr std::uint8_t kBank = 0x06;  // extended, + a bank: the track goes on in it
-inline constexpr std::uint8_t kVibratoStep = 0x8F;      // + 16 bits: timer steps a frame, 8.8
+inline constexpr std::uint8_t kBank = 0x06;         // extended, + a bank: the track goes on in it
+inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15

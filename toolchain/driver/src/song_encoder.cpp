@@ -615,22 +615,36 @@ void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
   out.word(release + static_cast<unsigned>(values.size() - 1 - end));
 }
 
-
 // The bytes of the command at `at` in a track.
 std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
   if (op < 0x81 || op >= 0x90) return 1;
   switch (op) {
-    case 0x81: case 0x83: case 0x88: case 0x8C: case 0x8D: return 2;
-    case 0x82: case 0x84: case 0x85: case 0x8A: case 0x8F: return 3;
-    case 0x8B: return 5;
+    case 0x81:
+    case 0x83:
+    case 0x88:
+    case 0x8C:
+    case 0x8D:
+      return 2;
+    case 0x82:
+    case 0x84:
+    case 0x85:
+    case 0x8A:
+    case 0x8F:
+      return 3;
+    case 0x8B:
+      return 5;
     case 0x8E:
       switch (track[at + 1]) {
-        case 0x00: return 4;
-        case 0x03: return track[at + 2] == 0 ? 3 : 7;
-        default: return 3;
+        case 0x00:
+          return 4;
+        case 0x03:
+          return track[at + 2] == 0 ? 3 : 7;
+        default:
+          return 3;
       }
-    default: return 1;
+    default:
+      return 1;
   }
 }
 
