@@ -12,9 +12,10 @@ namespace tambrel::mml::testing {
 namespace {
 
 // Each note glides from the one before (7 bytes of slide), so three voices
-// of unrolled repeats make about 200 KB of track data.
+// of unrolled notes make about 200 KB of track data. A loops from its second
+// note, in its first bank, at its end, in its last.
 std::string bigSong(int bars) {
-  std::string a = "A @g2 l%4 q4 o4 ", b = "B @g3 l%5 q4 o3 ", c = "C @g2 l%4 q4 o3 ";
+  std::string a = "A @g2 l%4 q4 o4 d L ", b = "B @g3 l%5 q4 o3 ", c = "C @g2 l%4 q4 o3 ";
   for (int i = 0; i < bars; ++i) {
     a.append("c e g b ");
     b.append("d f a > c < ");
@@ -23,7 +24,7 @@ std::string bigSong(int bars) {
   return a.append("c\n").append(b).append("\n").append(c).append("\n");
 }
 
-TEST(BigSongTest, PlaysThroughItsBanksToItsEndWithEveryOnsetOnItsFrame) {
+TEST(BigSongTest, PlaysThroughItsBanksToItsEndAndLoopWithEveryOnsetOnItsFrame) {
   const CompileResult result = compileText(bigSong(2000));
   ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
   const std::vector<std::uint8_t>& nsf = result.nsf;
@@ -44,8 +45,16 @@ TEST(BigSongTest, PlaysThroughItsBanksToItsEndWithEveryOnsetOnItsFrame) {
       if (event.channel == channel && !event.rest) starts.push_back(event.startFrame);
     }
     ASSERT_GE(starts.size(), 4u * 2000);
+    // Into A's second pass, up to just before its next onset; B and C past
+    // their end.
+    std::int64_t tail = 60;
+    if (channel == Channel::A) {
+      const std::int64_t pass = starts.back() + 4 - starts[1];
+      for (std::size_t i = 1; i <= 40; ++i) starts.push_back(pass + starts[i]);
+      tail = 3;
+    }
     const Recording recording =
-        tambrel::testing::listen(nsf, voice, double(starts.back() + 60) * period);
+        tambrel::testing::listen(nsf, voice, double(starts.back() + tail) * period);
     EXPECT_EQ(recording.warning, "") << "libgme warned";
     const std::vector<Segment> segments = soundingSegments(recording);
     ASSERT_EQ(segments.size(), starts.size());

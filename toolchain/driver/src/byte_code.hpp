@@ -31,7 +31,8 @@ inline constexpr std::uint8_t kArpeggioNote = 0x02;  // extended, + the note's n
 inline constexpr std::uint8_t kSlide = 0x03;         // extended, + frames (0: none), offset, step
 inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep register, 0: none
 inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
-inline constexpr std::uint8_t kBank = 0x06;         // extended, + a bank: the track goes on in it
+inline constexpr std::uint8_t kBank = 0x06;     // extended, + a bank: the track goes on in it
+inline constexpr std::uint8_t kBankEnd = 0x07;  // extended, + the loop target's bank, then as kEnd
 inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
@@ -62,9 +63,8 @@ inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
 inline constexpr std::size_t kTableCount = 15;
-inline constexpr std::size_t kHeaderBank = 110;      // + 4 * voice: the track's first bank
-inline constexpr std::size_t kHeaderLoopBank = 111;  // + 4 * voice: the loop target's bank
-inline constexpr std::size_t kHeaderSize = kHeaderBank + 4 * 4 + 2;
+inline constexpr std::size_t kHeaderBank = 110;  // + 4 * voice: the track's first bank
+inline constexpr std::size_t kHeaderSize = kHeaderBank + 4 * 4 + 1;
 
 inline constexpr std::size_t kPitchTableSize = 128;
 inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split

@@ -34,7 +34,6 @@ HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
 HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
 HDR_BANK   = 110   ; bank of the track's first byte, 0: none (the song is bank-free)
-HDR_LOOP_BANK = 111 ; bank of the loop target, 0: none
 ; A banked song gives each voice's track a 4 KB slot of its own: slot 3 + X/4,
 ; at TRACK_SLOTS + X/4 x $1000, switched through BANK_REGS + X/4.
 TRACK_SLOTS = $B0
@@ -1183,6 +1182,13 @@ cmd_bank:
         sta stream+1,x
         jmp fetch
 
+; A banked track's end that loops: the loop target's bank first, so that
+; the end of a bank-free track costs nothing more.
+cmd_bank_end:
+        read_stream
+        map_track_bank
+        jmp cmd_end
+
 ; The vibrato's step for the following notes, timer steps a frame in 8.8.
 cmd_vibrato_step:
         read_stream
@@ -1252,10 +1258,6 @@ cmd_end:
 @loop:  sta stream+1,x
         lda song_header+HDR_LOOP,x
         sta stream,x
-        lda song_header+HDR_LOOP_BANK,x
-        beq :+
-        map_track_bank
-:
         lda flags,x
         and #<~LATE
         sta flags,x
@@ -1306,7 +1308,7 @@ commands:
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
         .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63, cmd_bank
+        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

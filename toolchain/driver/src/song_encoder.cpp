@@ -837,6 +837,7 @@ Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SampleP
       const auto bankNumber = [&]() {
         return static_cast<std::uint8_t>(*firstBank + banks.size() - 1);
       };
+      std::uint8_t loopBank = 0;
       banks.emplace_back();
       data[bc::kHeaderBank + slot] = bankNumber();
       setWord(bc::kHeaderStream + slot, slotStart);
@@ -848,12 +849,17 @@ Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SampleP
           banks[banks.size() - 2].back() = bankNumber();
         }
         if (loopOffset == at) {
-          data[bc::kHeaderLoopBank + slot] = bankNumber();
+          loopBank = bankNumber();
           loopAddress = slotStart + static_cast<unsigned>(banks.back().size());
         }
         banks.back().insert(banks.back().end(), bytes.begin() + std::ptrdiff_t(at),
                             bytes.begin() + std::ptrdiff_t(at + size));
         at += size;
+      }
+      // The end, whose room the cuts kept, maps the loop target's bank.
+      if (loop && loopOffset) {
+        banks.back().back() = bc::kExtended;
+        banks.back().insert(banks.back().end(), {bc::kBankEnd, loopBank});
       }
     }
     if (loop && loopOffset) {
