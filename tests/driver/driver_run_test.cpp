@@ -140,5 +140,38 @@ TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
   }
 }
 
+// Four voices of `events` notes, a few bytes each.
+Song longSong(std::size_t events) {
+  Song song;
+  for (std::size_t v = 0; v < 4; ++v) {
+    for (std::size_t i = 0; i < events; ++i) {
+      const auto timer = static_cast<std::uint16_t>(v == 3 ? (i * 7) % 16 : 150 + (i * 37) % 700);
+      Event event = withEnvelope(note(timer, std::uint32_t(2 + (i + v) % 3)), 0);
+      event.gateFrames = i % 2;
+      song.tracks[v].events.push_back(event);
+    }
+  }
+  song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  return song;
+}
+
+// A banked song: its tracks, cut into banks, play as the same tracks uncut
+// in a song that needs no banks, whatever RAM holds, within the NSF rules.
+TEST(DriverRunTest, BankedTracksPlayAsTheSameTracksUncut) {
+  const NsfBuild banked = buildNsf(longSong(6000));
+  ASSERT_FALSE(banked.image.empty());
+  ASSERT_TRUE(std::any_of(banked.image.begin() + 0x70, banked.image.begin() + 0x78,
+                          [](std::uint8_t bank) { return bank != 0; }));
+  const NsfBuild uncut = buildNsf(longSong(1700));
+  ASSERT_TRUE(std::all_of(uncut.image.begin() + 0x70, uncut.image.begin() + 0x78,
+                          [](std::uint8_t bank) { return bank == 0; }));
+  // 1700 events of 3 frames on average, 3 to 4 bytes each: past every
+  // track's first cut, at 4090 bytes.
+  const DriverRun cut = run(banked.image, 0xA5, 0, 0, 5000);
+  for (const std::string& fault : cut.faults) ADD_FAILURE() << fault;
+  EXPECT_LE(cut.deepestStack, 6);
+  EXPECT_EQ(cut.apuWrites, run(uncut.image, 0, 0, 0, 5000).apuWrites);
+}
+
 }  // namespace
 }  // namespace tambrel::driver::testing
