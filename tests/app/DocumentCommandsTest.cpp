@@ -102,11 +102,7 @@ class DocumentCommandsTest : public QObject {
     other_ = dir_.filePath(QStringLiteral("other.mml"));
     home_ = platform::stringByAppendingPathComponent(platform::NSHomeDirectory(),
                                                      QStringLiteral("newsong.mml"));
-    interface_ = testing::startProgramInterface();
-    ctrl_ = testing::controllerOf(interface_);
-    QVERIFY(ctrl_);
-    QVERIFY(QTest::qWaitForWindowActive(interface_.mainWindow.widget()));
-    ModalSeam::scriptAnswers();
+    QVERIFY(testing::startProgramForAPerson(interface_, ctrl_));
   }
 
   void cleanup() { QVERIFY(ModalSeam::allAnswered()); }

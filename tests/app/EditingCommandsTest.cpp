@@ -73,11 +73,7 @@ class EditingCommandsTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    interface_ = testing::startProgramInterface();
-    ctrl_ = testing::controllerOf(interface_);
-    QVERIFY(ctrl_);
-    QVERIFY(QTest::qWaitForWindowActive(interface_.mainWindow.widget()));
-    ModalSeam::scriptAnswers();
+    QVERIFY(testing::startProgramForAPerson(interface_, ctrl_));
   }
 
   void cleanup() { QVERIFY(ModalSeam::allAnswered()); }

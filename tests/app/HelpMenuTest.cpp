@@ -72,11 +72,7 @@ class HelpMenuTest : public QObject {
     QVERIFY(dataHome_.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
     platform::Bundle::setMainBundlePathForTesting(qEnvironmentVariable("TAMBREL_TEST_BUNDLE"));
-    interface_ = testing::startProgramInterface();
-    ctrl_ = testing::controllerOf(interface_);
-    QVERIFY(ctrl_);
-    QVERIFY(QTest::qWaitForWindowActive(interface_.mainWindow.widget()));
-    ModalSeam::scriptAnswers();
+    QVERIFY(testing::startProgramForAPerson(interface_, ctrl_));
   }
 
   void cleanup() { QVERIFY(ModalSeam::allAnswered()); }

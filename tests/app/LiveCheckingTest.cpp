@@ -84,11 +84,7 @@ class LiveCheckingTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     song_ = dir_.filePath(QStringLiteral("song.mml"));
-    interface_ = testing::startProgramInterface();
-    ctrl_ = testing::controllerOf(interface_);
-    QVERIFY(ctrl_);
-    QVERIFY(QTest::qWaitForWindowActive(interface_.mainWindow.widget()));
-    ModalSeam::scriptAnswers();
+    QVERIFY(testing::startProgramForAPerson(interface_, ctrl_));
   }
 
   void cleanup() { QVERIFY(ModalSeam::allAnswered()); }

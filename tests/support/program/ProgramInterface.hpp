@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTest>
 
 #include "app/InterfaceDescription.hpp"
 #include "app/TambrelCtrl.hpp"
 #include "platform/Application.hpp"
+#include "platform/ModalSeam.hpp"
 
 namespace tambrel::testing {
 
@@ -25,6 +27,17 @@ inline void chooseMenuCommand(const TambrelCtrl& ctrl, const char* name) {
 // The controller that owns a loaded interface.
 inline TambrelCtrl* controllerOf(const platform::LoadedInterface& interface) {
   return dynamic_cast<TambrelCtrl*>(interface.owner.get());
+}
+
+// The program started with its main window active, as a person meets it,
+// and from then on the person's modal answers scripted. False when the
+// controller is missing or the window never becomes active.
+inline bool startProgramForAPerson(platform::LoadedInterface& interface, TambrelCtrl*& ctrl) {
+  interface = startProgramInterface();
+  ctrl = controllerOf(interface);
+  if (ctrl == nullptr || !QTest::qWaitForWindowActive(interface.mainWindow.widget())) return false;
+  platform::ModalSeam::scriptAnswers();
+  return true;
 }
 
 }  // namespace tambrel::testing
