@@ -8,15 +8,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QVBoxLayout>
 #include <chrono>
 #include <memory>
 
-#include "editor/EditorAids.hpp"
+#include "BenchEditor.hpp"
 #include "editor/ProblemMarks.hpp"
 #include "livecheck/LiveCheck.hpp"
 
@@ -47,23 +42,13 @@ QString songOf(qsizetype bytes) {
 
 // The main window's editor with the aids installed as the program installs
 // them, and the live check when it is on, its result marked as the program marks it.
-struct Editor {
-  QWidget window;
-  QVBoxLayout* layout = new QVBoxLayout(&window);
-  QLineEdit* field = new QLineEdit(&window);
-  QPlainTextEdit* edit = new QPlainTextEdit(&window);
-  QPlainTextEdit results;
+struct Editor : tambrel::bench::BenchEditor {
   int checksShown = 0;
   std::size_t problemsShown = 0;
 
   Editor(const QString& song, bool checking) {
-    layout->addWidget(field);
-    layout->addWidget(edit);
-    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     const tambrel::platform::TextView view(edit);
-    tambrel::editor::installEditorAids(
-        view, tambrel::platform::TextView(&results), tambrel::platform::Window(&window),
-        tambrel::platform::TextField(field), [] { return QStringLiteral("song.mml"); });
+    installAids();
     if (checking) {
       new LiveCheck(
           edit->document(),
@@ -82,22 +67,7 @@ struct Editor {
             ++checksShown;
           });
     }
-    window.resize(900, 700);
-    edit->setPlainText(song);
-    window.show();
-    QApplication::processEvents();
-    QTextCursor middle(edit->document()->findBlockByNumber(edit->blockCount() / 2));
-    middle.movePosition(QTextCursor::EndOfWord);
-    edit->setTextCursor(middle);
-    edit->setFocus();
-    window.repaint();
-  }
-
-  void type(Qt::Key key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &press);
-    QApplication::sendEvent(edit, &release);
+    show(song);
   }
 
   // Lets the event loop run until a check more than `shown` has been marked.

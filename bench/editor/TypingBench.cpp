@@ -5,14 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QVBoxLayout>
 
-#include "editor/EditorAids.hpp"
+#include "BenchEditor.hpp"
 #include "mmltext/MmlClassification.hpp"
 
 namespace {
@@ -33,43 +27,11 @@ QString megabyteSong() {
   return song;
 }
 
-// The main window's editor and the result view, with the aids installed as
-// the program installs them.
-struct Editor {
-  QWidget window;
-  QVBoxLayout* layout = new QVBoxLayout(&window);
-  QLineEdit* field = new QLineEdit(&window);
-  QPlainTextEdit* edit = new QPlainTextEdit(&window);
-  QPlainTextEdit results;
-
+// The editor with the aids or without.
+struct Editor : tambrel::bench::BenchEditor {
   explicit Editor(bool aids) {
-    layout->addWidget(field);
-    layout->addWidget(edit);
-    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (aids) {
-      tambrel::editor::installEditorAids(
-          tambrel::platform::TextView(edit), tambrel::platform::TextView(&results),
-          tambrel::platform::Window(&window), tambrel::platform::TextField(field),
-          [] { return QStringLiteral("song.mml"); });
-    }
-    window.resize(900, 700);
-    edit->setPlainText(megabyteSong());
-    window.show();
-    // The first highlighting of the whole text runs from the event loop.
-    QApplication::processEvents();
-    // The cursor in the middle of the song, on the screen.
-    QTextCursor middle(edit->document()->findBlockByNumber(edit->blockCount() / 2));
-    middle.movePosition(QTextCursor::EndOfWord);
-    edit->setTextCursor(middle);
-    edit->setFocus();
-    window.repaint();
-  }
-
-  void type(Qt::Key key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &press);
-    QApplication::sendEvent(edit, &release);
+    if (aids) installAids();
+    show(megabyteSong());
   }
 };
 
