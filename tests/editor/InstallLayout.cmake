@@ -3,12 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # it needs there: the launcher entry that starts the installed program with a
 # file, the icon in every size, the MIME type in the prefix's database, and
 # the entry as the type's application.
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
-                RESULT_VARIABLE installed OUTPUT_QUIET)
-if(NOT installed EQUAL 0)
-  message(FATAL_ERROR "cmake --install into ${PREFIX} failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/InstallIntoPrefix.cmake)
 
 set(share ${PREFIX}/share)
 set(expected
