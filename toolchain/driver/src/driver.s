@@ -256,132 +256,364 @@ init:
         bpl @start
         rts
 
-play:
-        ldx #SLOT_DPCM
-@slot:  lda flags,x             ; kept in A through the count
-        bmi @next
-        dec counter,x
-        bne @frame
-        ldy counter+1,x
-        beq @event
-        dec counter+1,x
-@frame: and #SOUNDING | GATED
-        beq @next
-        cmp #SOUNDING
-        beq @sound
-        dec gate,x
-        bne @sound
-        lda gate+1,x
-        beq @gate_off
-        dec gate+1,x
-@sound: lda penv+1,x
-        ora vib_quarter,x
-        ora arp+1,x
-        ora slide_count,x
-        beq :+
-        jsr write_moving_pitch
-:       lda tenv+1,x
-        beq @volume
-        cpx #SLOT_TRIANGLE
-        bcs :+
-        jmp @pulse_duty         ; step_duty's work, without the call
-:       jsr step_duty           ; on noise it writes the mode itself
-        cpx #SLOT_TRIANGLE
-        bne @volume
-        lda env+1,x             ; the triangle
-        beq @triangle_level
-        lda #$FF                ; the envelope's level goes out
-        sta level,x
-        bne @volume
-@triangle_level:
-        lda level,x
-        jsr write_level
-        jmp @next
-@volume:
-        lda env+1,x
-        beq @next               ; constant volume: written at the note's start
-        lda (env,x)
-        bmi @envelope_jump
-@level: inc env,x
-        bne :+
-        inc env+1,x
-:       cmp level,x             ; a held level needs no write
-        beq @next
-        cpx #SLOT_TRIANGLE      ; write_level's work, without the call
-        bcs @other_level
-        sta level,x
-        ora tone,x
-        sta $4000,x
-@next:  next_slot
-        bpl @slot
-        rts
-@event: jsr fetch
-        next_slot
-        bpl @slot
-        rts
-@gate_off:
-        lda release+1,x
-        bne @release
-        lda flags,x
+; One frame of slot k: its count, its gate, then what moves its pitch, its
+; duty and its level. What is seldom run comes first, so that every branch
+; reaches.
+.macro voice_frame k
+        .local frame, sound, duty, by_envelope, level_step, next, live, skip, event, high
+        .local gate_off, released, duty_level, triangle_level
+        ldx #k
+        lda flags+k             ; kept in A through the count
+        bpl live
+skip:   jmp next
+  .if k = SLOT_DPCM             ; a sample's voice never sounds a note
+live:   dec counter+k
+        bne next
+        ldy counter+k+1
+        bne high
+        jsr fetch
+        jmp next
+high:   dec counter+k+1
+  .else
+event:  jsr fetch
+        jmp next
+gate_off:
+        lda release+k+1
+        bne released
+        lda flags+k
         and #<~(SOUNDING | GATED)
-        sta flags,x
+        sta flags+k
         lda #0
         jsr write_level
-        jmp @next
-@release:                       ; the envelope's release part plays out instead
-        sta env+1,x
-        lda release,x
-        sta env,x
-        lda flags,x
+        jmp next
+released:                       ; the envelope's release part plays out instead
+        sta env+k+1
+        lda release+k
+        sta env+k
+        lda flags+k
         and #<~GATED
-        sta flags,x
+        sta flags+k
         jsr start_releases
-        jmp @sound
-@envelope_jump:
-        jsr follow_envelope
-        jmp @level
-@other_level:                   ; the triangle's or the noise's, as write_level
-        sta level,x             ; writes them
-        bne @noise_level        ; the flags of CPX #SLOT_TRIANGLE
-        cmp #1
-        lda #$80
-        bcc :+
-        lda #$FF
-:       sta $4008
-        jmp @next
-@noise_level:
-        ora #$30
-        sta $400C
-        jmp @next
-@pulse_duty:
+        jmp sound
+live:   dec counter+k
+        bne frame
+        ldy counter+k+1
+        beq event
+        dec counter+k+1
+frame:  and #SOUNDING | GATED
+        beq skip
+        cmp #SOUNDING
+        beq sound
+        dec gate+k
+        bne sound
+        lda gate+k+1
+        beq gate_off
+        dec gate+k+1
+sound:
+    .if k = SLOT_NOISE
+        lda penv+k+1
+        beq duty
+        jsr write_pitch_noise
+    .else
+        lda penv+k+1
+        ora vib_quarter+k
+        ora arp+k+1
+        ora slide_count+k
+        beq duty
+      .if k = 0
+        jsr moving_pitch_0
+      .elseif k = 4
+        jsr moving_pitch_4
+      .else
+        jsr moving_pitch_8
+      .endif
+    .endif
+duty:   lda tenv+k+1
+        beq by_envelope
+    .if k < SLOT_TRIANGLE       ; the duty and the envelope's level in one write
         lda (tenv,x)
         bpl :+
         jsr follow_duty_envelope
-:       inc tenv,x
+:       inc tenv+k
         bne :+
-        inc tenv+1,x
+        inc tenv+k+1
 :       lsr a                   ; as step_duty
         ror a
         ror a
         ora #$30
-        sta tone,x
-        lda env+1,x             ; a pulse: the envelope's level goes out with
-        beq @duty_level         ; the duty, written whether it changed or not
+        sta tone+k
+        lda env+k+1
+        beq duty_level          ; written whether it changed or not
         lda (env,x)
         bpl :+
         jsr follow_envelope
-:       inc env,x
+:       inc env+k
         bne :+
-        inc env+1,x
-:       sta level,x
-        ora tone,x
-        sta $4000,x
-        jmp @next
-@duty_level:
-        lda level,x             ; the new duty at the level in force
-        ora tone,x
-        sta $4000,x
-        jmp @next
+        inc env+k+1
+:       sta level+k
+        ora tone+k
+        sta $4000+k
+        jmp next
+duty_level:
+        lda level+k             ; the new duty at the level in force
+        ora tone+k
+        sta $4000+k
+        jmp next
+    .else
+        jsr step_duty           ; on noise it writes the mode itself
+      .if k = SLOT_TRIANGLE
+        lda env+k+1
+        beq triangle_level
+        lda #$FF                ; the envelope's level goes out
+        sta level+k
+        bne by_envelope
+triangle_level:
+        lda level+k
+        jsr write_level
+        jmp next
+      .endif
+    .endif
+by_envelope:
+        lda env+k+1
+        beq next                ; constant volume: written at the note's start
+        lda (env,x)
+        bpl level_step
+        jsr follow_envelope
+level_step:
+        inc env+k
+        bne :+
+        inc env+k+1
+:       cmp level+k             ; a held level needs no write
+        beq next
+        sta level+k
+    .if k < SLOT_TRIANGLE
+        ora tone+k
+        sta $4000+k
+    .elseif k = SLOT_TRIANGLE
+        cmp #1                  ; level 0 is silence, any other level sounds
+        lda #$80
+        bcc :+
+        lda #$FF
+:       sta $4008
+    .else
+        ora #$30
+        sta $400C
+    .endif
+  .endif
+next:
+.endmacro
+
+; A = the running pitch envelope's next step, 0 without one (timer steps, or
+; noise notes on noise; the data holds them as steps to add, a step up being
+; a shorter period).
+.macro pitch_envelope_step k
+        .local step, done
+        lda penv+k+1
+        beq done                ; none: A = 0
+        lda (penv,x)
+        cmp #$80
+        bne step
+        jsr follow_pitch_envelope
+step:   inc penv+k
+        bne done
+        inc penv+k+1
+done:
+.endmacro
+
+; Tone slot k's next frame of pitch (moving) and the pitch write alone
+; (writing): the slide moves on, and at its last frame ends on the note's own
+; pitch; after its delay the vibrato's offset moves by its step for a quarter
+; of the swing, then turns every half swing, a triangle about the note's
+; pitch. The pitch written is its note's, or the arpeggio's note's, moved by
+; the pitch envelope's step and by the vibrato's and the slide's offsets,
+; kept within the timer's range. The timer's high byte restarts the phase:
+; it is written only when it changes.
+.macro tone_pitch k, moving, writing
+        .local vibrato, swing, signed, overflow, no_vibrato, slid, range, lowest
+        .local write, done, arpeggio, offset, note, turned
+moving: lda slide_count+k
+        beq vibrato
+        dec slide_count+k
+        beq vibrato
+        clc
+        lda slide+k
+        adc slide_step+k
+        sta slide+k
+        lda slide+k+1
+        adc slide_step+k+1
+        sta slide+k+1
+vibrato:
+        lda vib_quarter+k
+        beq writing
+        lda vib_wait+k
+        beq swing
+        dec vib_wait+k
+        jmp writing
+swing:  clc
+        lda vib_pos_lo+k
+        adc vib_step_lo+k
+        sta vib_pos_lo+k
+        lda vib_pos_hi+k
+        adc vib_step_hi+k
+        sta vib_pos_hi+k
+        dec vib_count+k
+        bne writing
+        lda vib_quarter+k       ; a half swing to the other side
+        asl a
+        sta vib_count+k
+        sec
+        lda #0
+        sbc vib_step_lo+k
+        sta vib_step_lo+k
+        lda #0
+        sbc vib_step_hi+k
+        sta vib_step_hi+k
+writing:
+        pitch_envelope_step k
+        ldy vib_quarter+k
+        beq no_vibrato
+        ldy #0
+        clc                     ; the vibrato's offset, rounded: the sum's
+        adc vib_pos_hi+k        ; sign is N xor V
+        sta temp+1
+        bvs overflow
+        bpl signed
+        dey
+        bmi signed
+overflow:
+        bmi signed
+        dey
+        bne signed
+no_vibrato:
+        sta temp+1
+        ldy #0
+        cmp #$80
+        bcc signed
+        dey
+signed: sty temp+2
+        ldy slide_count+k
+        beq slid
+        lda slide+k             ; the slide's offset, rounded to whole steps
+        lsr a                   ; (it holds its half step already): shifted
+        lsr a                   ; right by 4 keeping its sign
+        lsr a
+        lsr a
+        ldy slide+k+1
+        ora nibble_up,y
+        clc
+        adc temp+1
+        sta temp+1
+        lda nibble_down,y
+        adc temp+2
+        sta temp+2
+slid:   lda temp+1
+        ldy arp+k+1
+        bne arpeggio
+        clc                     ; timer = base + step, 16 bits
+        adc base_lo+k
+        sta temp+1
+        lda temp+2
+        adc base_hi+k
+range:  bmi lowest
+        cmp #8
+        bcc write
+        lda #$FF                ; above the timer's 11 bits: its highest
+        sta temp+1
+        lda #7
+        bne write
+lowest: lda #0
+        sta temp+1
+write:  tay
+        lda temp+1
+        sta $4002+k
+        tya
+        cmp timer_high+k
+        beq done
+        sta timer_high+k
+        ora #$F8
+        sta $4003+k
+done:   rts
+; The arpeggio's next offset, in semitones from arp_note: the timer of
+; that note (the table's first or last past its ends), less the detune.
+arpeggio:                       ; the offset so far in temp+1 and temp+2
+        lda (arp,x)
+        cmp #$80
+        bne offset
+        jsr follow_arpeggio
+offset: inc arp+k
+        bne :+
+        inc arp+k+1
+:       tay
+        clc
+        adc arp_note+k
+        cmp #CHROMA_NOTES
+        bcc note
+        cpy #$80                ; past the table: below or above it
+        lda #0
+        bcs note
+        lda #CHROMA_NOTES - 1
+note:   tay
+        lda arp_fix+k
+        bpl :+
+        dec temp+2
+:       clc
+        adc temp+1
+        bcc :+
+        inc temp+2
+        clc
+:       adc chroma_lo,y
+        sta temp+1
+        lda temp+2
+        adc chroma_hi,y
+        jmp range
+.endmacro
+
+        tone_pitch 0, moving_pitch_0, write_pitch_0
+        tone_pitch 4, moving_pitch_4, write_pitch_4
+        tone_pitch SLOT_TRIANGLE, moving_pitch_8, write_pitch_8
+
+; The noise's period index = its note + the pitch envelope's step, 0 to 15.
+write_pitch_noise:
+        pitch_envelope_step SLOT_NOISE
+        clc
+        adc base_lo+SLOT_NOISE
+        bvs @lowest             ; past a byte only upwards: the lowest pitch
+        bpl :+
+        lda #0
+:       cmp #16
+        bcc :+
+@lowest:
+        lda #15
+:       sta noise_period
+        ora tone+SLOT_NOISE
+        sta $400E
+        rts
+
+; Writes slot X's pitch at a note's start.
+write_pitch:
+        cpx #4
+        beq @pulse_2
+        bcc @pulse_1
+        cpx #SLOT_NOISE
+        beq write_pitch_noise
+        jmp write_pitch_8
+@pulse_1:
+        jmp write_pitch_0
+@pulse_2:
+        jmp write_pitch_4
+
+; Each voice's frame is its own copy of the code, with the voice's variables
+; and registers at fixed addresses: no tests of which voice it is, and no
+; indexing where a pointer is not read. X is the slot throughout, for the
+; pointers and for the routines that serve every voice.
+play:
+        voice_frame SLOT_DPCM
+        voice_frame SLOT_NOISE
+        voice_frame SLOT_TRIANGLE
+        voice_frame 4
+        voice_frame 0
+        rts
+
 
 ; The release part of a duty, pitch or arpeggio envelope, when it has one,
 ; in place of the running envelope: its address stands in the two bytes
@@ -416,237 +648,34 @@ start_releases:
         release_part arp, next_arp
 :       rts
 
-; At an envelope's $FF: the next two bytes name the level to go on from.
-; Returns that level in A, the pointer on it.
+; At a pointer's $FF (or $80 in a signed envelope): the next two bytes name
+; the value to go on from. Returns that value in A, the pointer on it.
+.macro follow_pointer pointer
+        inc pointer,x
+        bne :+
+        inc pointer+1,x
+:       lda (pointer,x)
+        sta temp
+        inc pointer,x
+        bne :+
+        inc pointer+1,x
+:       lda (pointer,x)
+        sta pointer+1,x
+        lda temp
+        sta pointer,x
+        lda (pointer,x)
+        rts
+.endmacro
+
 follow_envelope:
-        inc env,x
-        bne :+
-        inc env+1,x
-:       lda (env,x)
-        sta temp
-        inc env,x
-        bne :+
-        inc env+1,x
-:       lda (env,x)
-        sta env+1,x
-        lda temp
-        sta env,x
-        lda (env,x)
-        rts
-
-; The same for the duty envelope.
+        follow_pointer env
 follow_duty_envelope:
-        inc tenv,x
-        bne :+
-        inc tenv+1,x
-:       lda (tenv,x)
-        sta temp
-        inc tenv,x
-        bne :+
-        inc tenv+1,x
-:       lda (tenv,x)
-        sta tenv+1,x
-        lda temp
-        sta tenv,x
-        lda (tenv,x)
-        rts
+        follow_pointer tenv
+follow_pitch_envelope:
+        follow_pointer penv
+follow_arpeggio:
+        follow_pointer arp
 
-; The vibrato's next frame: after its delay, the offset moves by the step
-; for a quarter of the swing, then turns every half swing, a triangle
-; about the note's pitch. Then writes the pitch.
-write_moving_pitch:
-        lda slide_count,x       ; a slide moves on, and at its last frame ends
-        beq @vibrato            ; on the note's own pitch
-        dec slide_count,x
-        beq @vibrato
-        clc
-        lda slide,x
-        adc slide_step,x
-        sta slide,x
-        lda slide+1,x
-        adc slide_step+1,x
-        sta slide+1,x
-@vibrato:
-        lda vib_quarter,x
-        beq write_pitch
-        lda vib_wait,x
-        beq @swing
-        dec vib_wait,x
-        jmp write_pitch
-@swing: clc
-        lda vib_pos_lo,x
-        adc vib_step_lo,x
-        sta vib_pos_lo,x
-        lda vib_pos_hi,x
-        adc vib_step_hi,x
-        sta vib_pos_hi,x
-        dec vib_count,x
-        bne write_pitch
-        lda vib_quarter,x       ; a half swing to the other side
-        asl a
-        sta vib_count,x
-        jsr negate_vib_step
-; Writes slot X's pitch: its note's, or the arpeggio's note's, moved by the
-; running pitch envelope's next step (timer steps, noise notes on noise;
-; the data holds them as steps to add, a step up being a shorter period)
-; and by the vibrato's and the slide's offsets, kept within the registers'
-; range. The timer's high byte restarts the phase: it is written only when
-; it changes.
-write_pitch:
-        lda penv+1,x
-        beq pitch_step          ; none: A = 0
-        lda (penv,x)
-        cmp #$80                ; the next two bytes name the offset to go on from
-        bne @step
-        inc penv,x
-        bne :+
-        inc penv+1,x
-:       lda (penv,x)
-        sta temp
-        inc penv,x
-        bne :+
-        inc penv+1,x
-:       lda (penv,x)
-        sta penv+1,x
-        lda temp
-        sta penv,x
-        lda (penv,x)
-@step:  inc penv,x
-        bne pitch_step
-        inc penv+1,x
-; A = the step.
-pitch_step:
-        cpx #SLOT_NOISE
-        bne :+
-        jmp @noise
-:       ldy vib_quarter,x
-        beq @no_vibrato
-        ldy #0
-        clc                     ; the vibrato's offset, rounded: the sum's
-        adc vib_pos_hi,x        ; sign is N xor V
-        sta temp+1
-        bvs @overflow
-        bpl @signed
-        dey
-        bmi @signed
-@overflow:
-        bmi @signed
-        dey
-        bne @signed
-@no_vibrato:
-        sta temp+1
-        ldy #0
-        cmp #$80
-        bcc @signed
-        dey
-@signed:
-        sty temp+2
-        ldy slide_count,x
-        beq @slid
-        lda slide,x             ; the slide's offset, rounded to whole steps
-        lsr a                   ; (it holds its half step already): shifted
-        lsr a                   ; right by 4 keeping its sign
-        lsr a
-        lsr a
-        ldy slide+1,x
-        ora nibble_up,y
-        clc
-        adc temp+1
-        sta temp+1
-        lda nibble_down,y
-        adc temp+2
-        sta temp+2
-@slid:  lda temp+1
-        ldy arp+1,x
-        bne @arpeggio
-        clc                     ; timer = base + step, 16 bits
-        adc base_lo,x
-        sta temp+1
-        lda temp+2
-        adc base_hi,x
-@range: bmi @lowest
-        cmp #8
-        bcc @write
-        lda #$FF                ; above the timer's 11 bits: its highest
-        sta temp+1
-        lda #7
-        bne @write
-@lowest:
-        lda #0
-        sta temp+1
-@write: tay
-        lda temp+1
-        sta $4002,x
-        tya
-        cmp timer_high,x
-        beq :+
-        sta timer_high,x
-        ora #$F8
-        sta $4003,x
-:       rts
-@noise: clc                     ; period index = base + step, 0 to 15
-        adc base_lo,x
-        bvs @noise_lowest       ; past a byte only upwards: the lowest pitch
-        bpl :+
-        lda #0
-:       cmp #16
-        bcc :+
-@noise_lowest:
-        lda #15
-:       sta noise_period
-        ora tone,x
-        sta $400E
-        rts
-; The arpeggio's next offset, in semitones from arp_note: the timer of
-; that note (the table's first or last past its ends), less the detune.
-@arpeggio:                      ; the offset so far in temp+1 and temp+2
-        lda (arp,x)
-        cmp #$80                ; the next two bytes name the offset to go on from
-        bne @offset
-        inc arp,x
-        bne :+
-        inc arp+1,x
-:       lda (arp,x)
-        sta temp
-        inc arp,x
-        bne :+
-        inc arp+1,x
-:       lda (arp,x)
-        sta arp+1,x
-        lda temp
-        sta arp,x
-        lda (arp,x)
-@offset:
-        inc arp,x
-        bne :+
-        inc arp+1,x
-:       tay
-        clc
-        adc arp_note,x
-        cmp #CHROMA_NOTES
-        bcc @note
-        cpy #$80                ; past the table: below or above it
-        lda #0
-        bcs @note
-        lda #CHROMA_NOTES - 1
-@note:  tay
-        lda arp_fix,x
-        bpl :+
-        dec temp+2
-:       clc
-        adc temp+1
-        bcc :+
-        inc temp+2
-        clc
-:       adc chroma_lo,y
-        sta temp+1
-        lda temp+2
-        adc chroma_hi,y
-        jmp @range
-
-        ; Never run: keeps the event path below at the addresses where its
-        ; branches cross no page (driver_cycles counts the cycle each costs).
-        .res 18, $EA
 ; A = vib_quarter: every note swings anew from its own pitch, upwards
 ; first; a slurred note skips the delay that is over.
 start_vibrato:
@@ -662,7 +691,6 @@ start_vibrato:
         sta vib_wait,x
 :       lda vib_step_hi,x       ; a negative step: a shorter period, up
         bmi :+
-negate_vib_step:
         sec
         lda #0
         sbc vib_step_lo,x
@@ -677,19 +705,7 @@ negate_vib_step:
 step_duty:
         lda (tenv,x)
         bpl @duty
-        inc tenv,x
-        bne :+
-        inc tenv+1,x
-:       lda (tenv,x)
-        sta temp
-        inc tenv,x
-        bne :+
-        inc tenv+1,x
-:       lda (tenv,x)
-        sta tenv+1,x
-        lda temp
-        sta tenv,x
-        lda (tenv,x)
+        jsr follow_duty_envelope
 @duty:  inc tenv,x
         bne :+
         inc tenv+1,x
