@@ -9,10 +9,14 @@ namespace {
 
 constexpr std::size_t kBytesPerRest = 3;  // $81 n, $80: the lengths alternate
 
-Song restsSong(std::size_t count, bool withSample) {
+std::vector<Event> rests(std::size_t count) {
   std::vector<Event> events;
   for (std::size_t i = 0; i < count; ++i) events.push_back(rest(i % 2 == 0 ? 30 : 31));
-  Song song = songOf(Voice::Pulse1, events);
+  return events;
+}
+
+Song restsSong(std::size_t count, bool withSample) {
+  Song song = songOf(Voice::Pulse1, rests(count));
   if (withSample) song.samples[0] = Sample{std::vector<std::uint8_t>(17, 0x55), 15};
   return song;
 }
@@ -24,30 +28,48 @@ bool banked(const NsfBuild& build) {
                      [](std::uint8_t bank) { return bank != 0; });
 }
 
-// With samples the reported excess is exact: without that many bytes the
-// song fits, and with a rest more it is over by the rest's bytes. Without
-// them the data goes into banks, up to 256 of 4 KB: the excess is counted
-// in banks, and dropping that many bytes fits.
+// Song data past the address space goes into banks, with samples or
+// without, up to 256 of 4 KB: the excess is counted in banks, and dropping
+// that many bytes fits.
 TEST_P(DataOverflowTest, SaysByHowManyBytesTheSongDataIsTooLong) {
   const bool withSample = GetParam();
-  const std::size_t tooMany = withSample ? 12000 : 400000;
+  const std::size_t tooMany = 400000;
   const NsfBuild over = buildNsf(restsSong(tooMany, withSample));
   EXPECT_TRUE(over.image.empty());
   EXPECT_EQ(over.overflowRegion, "song data");
   ASSERT_GT(over.overflowBytes, 0u);
+  EXPECT_EQ(over.overflowBytes % 4096, 0u);
 
   const std::size_t dropped = (over.overflowBytes + kBytesPerRest - 1) / kBytesPerRest;
   const NsfBuild fits = buildNsf(restsSong(tooMany - dropped, withSample));
   EXPECT_FALSE(fits.image.empty());
   EXPECT_EQ(fits.overflowBytes, 0u);
-  if (!withSample) {
-    EXPECT_EQ(over.overflowBytes % 4096, 0u);
-    EXPECT_TRUE(banked(fits));
-    EXPECT_EQ(fits.image.size() % 4096, 128u);
-    EXPECT_LE(fits.image.size(), 128u + 256 * 4096);
-    return;
-  }
-  const NsfBuild justOver = buildNsf(restsSong(tooMany - dropped + 1, withSample));
+  EXPECT_TRUE(banked(fits));
+  EXPECT_LE(fits.image.size(), 128u + 256 * 4096);
+}
+
+// Samples in all four slots from $C000 leave one slot for tracks: the
+// largest track gets it, the other stays with the header below $B000, and
+// past that the excess is exact, in bytes.
+TEST(DataOverflowTest, TrackBesideTheHeaderSaysByHowManyBytesItIsTooLong) {
+  const auto song = [](std::size_t second) {
+    Song song = songOf(Voice::Pulse1, rests(20000));
+    song.tracks[std::size_t(Voice::Pulse2)].events = rests(second);
+    for (int i = 0; i < 4; ++i) {
+      song.samples[i] = Sample{std::vector<std::uint8_t>(4081, std::uint8_t(i)), 15};
+    }
+    return song;
+  };
+  const NsfBuild over = buildNsf(song(5000));
+  EXPECT_TRUE(over.image.empty());
+  EXPECT_EQ(over.overflowRegion, "song data");
+  ASSERT_GT(over.overflowBytes, 0u);
+
+  const std::size_t dropped = (over.overflowBytes + kBytesPerRest - 1) / kBytesPerRest;
+  const NsfBuild fits = buildNsf(song(5000 - dropped));
+  EXPECT_EQ(fits.overflowBytes, 0u);
+  EXPECT_TRUE(banked(fits));
+  const NsfBuild justOver = buildNsf(song(5000 - dropped + 1));
   EXPECT_EQ(justOver.overflowBytes, over.overflowBytes - kBytesPerRest * (dropped - 1));
 }
 
@@ -69,8 +91,8 @@ TEST(BankFreeTest, SongStaysBankFreeWhileItFitsBelowTheVectors) {
   EXPECT_FALSE(first.image.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, DataOverflowTest, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "BelowTheSamples" : "UpToTheVectors");
+INSTANTIATE_TEST_SUITE_P(Samples, DataOverflowTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithASample" : "WithoutSamples");
 });
 
 Song samplesSong(std::size_t count, bool distinct) {

@@ -63,8 +63,12 @@ inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
 inline constexpr std::size_t kTableCount = 15;
-inline constexpr std::size_t kHeaderBank = 110;  // + 4 * voice: the track's first bank
-inline constexpr std::size_t kHeaderSize = kHeaderBank + 4 * 4 + 1;
+// A banked track's first bank (0: none), the slot its banks are mapped in,
+// and the slot's first address's high byte.
+inline constexpr std::size_t kHeaderBank = 110;
+inline constexpr std::size_t kHeaderSlot = 111;
+inline constexpr std::size_t kHeaderSlotStart = 112;
+inline constexpr std::size_t kHeaderSize = kHeaderSlotStart + 4 * 4 + 1;
 
 inline constexpr std::size_t kPitchTableSize = 128;
 inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split

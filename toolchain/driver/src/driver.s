@@ -33,11 +33,9 @@ HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
 HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
-HDR_BANK   = 110   ; bank of the track's first byte, 0: none (the song is bank-free)
-; A banked song gives each voice's track a 4 KB slot of its own: slot 3 + X/4,
-; at TRACK_SLOTS + X/4 x $1000, switched through BANK_REGS + X/4.
-TRACK_SLOTS = $B0
-BANK_REGS  = $5FFB
+HDR_BANK   = 110   ; bank of the track's first byte, 0: none (bank-free)
+HDR_SLOT   = 111   ; the 4 KB slot (0-7) that the track's banks are mapped in
+HDR_SLOT_START = 112 ; that slot's first address, high byte
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -134,14 +132,10 @@ CHROMA_NOTES  = 128
 done:
 .endmacro
 
+; A = a bank of slot X's track: mapped in the track's slot. Uses Y.
 .macro map_track_bank
-        sta temp
-        txa
-        lsr a
-        lsr a
-        tay
-        lda temp
-        sta BANK_REGS,y
+        ldy song_header+HDR_SLOT,x
+        sta $5FF8,y
 .endmacro
 
 .macro next_slot
@@ -261,7 +255,7 @@ init:
 ; reaches.
 .macro voice_frame k
         .local frame, sound, duty, by_envelope, level_step, next, live, skip, event, high
-        .local gate_off, released, duty_level, triangle_level
+        .local gate_off, duty_level, triangle_level
         ldx #k
         lda flags+k             ; kept in A through the count
         bpl live
@@ -278,23 +272,9 @@ high:   dec counter+k+1
 event:  jsr fetch
         jmp next
 gate_off:
-        lda release+k+1
-        bne released
-        lda flags+k
-        and #<~(SOUNDING | GATED)
-        sta flags+k
-        lda #0
-        jsr write_level
+        jsr close_gate
+        bcs sound
         jmp next
-released:                       ; the envelope's release part plays out instead
-        sta env+k+1
-        lda release+k
-        sta env+k
-        lda flags+k
-        and #<~GATED
-        sta flags+k
-        jsr start_releases
-        jmp sound
 live:   dec counter+k
         bne frame
         ldy counter+k+1
@@ -493,13 +473,19 @@ no_vibrato:
 signed: sty temp+2
         ldy slide_count+k
         beq slid
-        lda slide+k             ; the slide's offset, rounded to whole steps
-        lsr a                   ; (it holds its half step already): shifted
-        lsr a                   ; right by 4 keeping its sign
+        lda slide+k+1           ; the slide's offset, rounded to whole steps
+        asl a                   ; (it holds its half step already): shifted
+        asl a                   ; right by 4 keeping its sign
+        asl a
+        asl a
+        sta temp
+        lda slide+k
         lsr a
         lsr a
+        lsr a
+        lsr a
+        ora temp
         ldy slide+k+1
-        ora nibble_up,y
         clc
         adc temp+1
         sta temp+1
@@ -638,6 +624,29 @@ play:
         sta running,x
 done:
 .endmacro
+
+; At the end of slot X's gate: silence, and carry clear; or the running
+; envelope's release part plays on, and carry set.
+close_gate:
+        lda release+1,x
+        bne @release
+        lda flags,x
+        and #<~(SOUNDING | GATED)
+        sta flags,x
+        lda #0
+        jsr write_level
+        clc
+        rts
+@release:
+        sta env+1,x
+        lda release,x
+        sta env,x
+        lda flags,x
+        and #<~GATED
+        sta flags,x
+        jsr start_releases
+        sec
+        rts
 
 ; At the gate of a note that sounds on in its release part.
 start_releases:
@@ -1190,11 +1199,7 @@ cmd_bank:
         map_track_bank
         lda #0
         sta stream,x
-        txa
-        asl a
-        asl a
-        clc
-        adc #TRACK_SLOTS
+        lda song_header+HDR_SLOT_START,x
         sta stream+1,x
         jmp fetch
 
@@ -1345,12 +1350,8 @@ chroma_hi:
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
         .byte $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00, $00
-; A byte's low nibble as the high one, and the byte shifted right by 4
-; keeping its sign: the slide's shift to whole timer steps.
-nibble_up:
-        .repeat 256, i
-        .byte <(i << 4)
-        .endrepeat
+; A byte shifted right by 4 keeping its sign: the high byte of the slide's
+; shift to whole timer steps.
 nibble_down:
         .repeat 256, i
         .byte (i >> 4) | ((i & $80) >> 3) * 15 & $F0

@@ -1,6 +1,8 @@
 #include "tambrel/driver/nsf_builder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 #include "byte_code.hpp"
 #include "sample_layout.hpp"
@@ -92,17 +94,41 @@ NsfBuild overflow(std::size_t bytes, std::string region) {
   return build;
 }
 
-// A song without samples too large for the address space: the driver,
-// header, tables and envelopes in banks 0-2 at $8000-$AFFF for good, each
-// track in 4 KB pieces that the driver maps into its voice's slot as it
-// plays (see ../README.md).
-NsfBuild bankedNsf(const Song& song, const DriverImage& driver) {
-  constexpr std::size_t kCommonBanks = (kTrackSlotBase - 0x8000) / kBankBytes;
-  BankedSongData banked =
-      encodeBankedSongData(song, driver.songHeader, {}, static_cast<unsigned>(kCommonBanks));
-  SongImage common = songImage(song, banked.data, driver, kTrackSlotBase);
+// A song too large for the address space: the driver, header, tables,
+// envelopes and the smaller tracks in banks 0-2 at $8000-$AFFF for good, the
+// samples from $C000 on for good, and each of the largest tracks in 4 KB
+// pieces that the driver maps into a slot of the track's own as it plays
+// (see ../README.md): $B000, and every slot above the samples.
+NsfBuild bankedNsf(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
+  constexpr std::size_t kCommonBanks = kFirstTrackSlot;
+  const std::size_t sampleSlot = (kSampleBase - driver.loadAddress) / kBankBytes;
+  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
+  std::vector<unsigned> freeSlots{kFirstTrackSlot};
+  for (std::size_t slot = sampleSlot + sampleBanks; slot < kBankSlots; ++slot) {
+    freeSlots.push_back(static_cast<unsigned>(slot));
+  }
+  // The largest tracks get the slots, voice by voice in their order.
+  const std::array<std::size_t, kVoiceCount> sizes =
+      encodeBankedSongData(song, driver.songHeader, samples.placements, 0, {}).trackBytes;
+  std::array<std::size_t, kVoiceCount> bySize;
+  std::iota(bySize.begin(), bySize.end(), 0);
+  std::stable_sort(bySize.begin(), bySize.end(),
+                   [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+  std::array<bool, kVoiceCount> slotted{};
+  for (std::size_t i = 0; i < bySize.size() && i < freeSlots.size(); ++i) {
+    slotted[bySize[i]] = sizes[bySize[i]] > 0;
+  }
+  TrackSlots slots;
+  for (std::size_t voice = 0, next = 0; voice < kVoiceCount; ++voice) {
+    if (slotted[voice]) slots[voice] = freeSlots[next++];
+  }
+
+  BankedSongData banked = encodeBankedSongData(song, driver.songHeader, samples.placements,
+                                               static_cast<unsigned>(kCommonBanks), slots);
+  SongImage common = songImage(song, banked.data, driver, kFirstTrackSlot * kBankBytes + 0x8000);
   if (common.overflowBytes > 0) return overflow(common.overflowBytes, "song data");
-  const std::size_t banks = kCommonBanks + banked.banks.size();
+  const std::size_t firstSampleBank = kCommonBanks + banked.banks.size();
+  const std::size_t banks = firstSampleBank + sampleBanks;
   if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, "song data");
 
   NsfBuild build;
@@ -113,12 +139,20 @@ NsfBuild bankedNsf(const Song& song, const DriverImage& driver) {
     bank.resize(kBankBytes, 0);
     build.image.insert(build.image.end(), bank.begin(), bank.end());
   }
+  build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
+  // Init maps every track's first bank; the header names them all the same,
+  // and the samples' banks in their slots.
   for (std::size_t slot = 0; slot < kCommonBanks; ++slot) {
     build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(slot);
   }
-  // Init maps every track's first bank; the header names them all the same.
-  for (std::size_t voice = 0; voice < kBankSlots - kCommonBanks; ++voice) {
-    build.image[kBanksOffset + kCommonBanks + voice] = banked.data[bc::kHeaderBank + 4 * voice];
+  for (std::size_t voice = 0; voice < kVoiceCount; ++voice) {
+    if (slots[voice]) {
+      build.image[kBanksOffset + *slots[voice]] = banked.data[bc::kHeaderBank + 4 * voice];
+    }
+  }
+  for (std::size_t bank = 0; bank < sampleBanks; ++bank) {
+    build.image[kBanksOffset + sampleSlot + bank] =
+        static_cast<std::uint8_t>(firstSampleBank + bank);
   }
   return build;
 }
@@ -129,9 +163,8 @@ NsfBuild buildNsf(const Song& song) {
   const DriverImage& driver = driverImage();
   const SampleLayout samples = layOutSamples(song.samples);
   SongImage image = songImage(song, driver, samples);
-  if (image.overflowBytes > 0 && samples.bytes.empty()) return bankedNsf(song, driver);
-  if (image.overflowBytes > 0) return overflow(image.overflowBytes, "song data");
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
+  if (image.overflowBytes > 0) return bankedNsf(song, driver, samples);
 
   NsfBuild build;
   build.image = nsfHeader(song, driver);

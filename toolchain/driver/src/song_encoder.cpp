@@ -653,13 +653,16 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
 constexpr std::size_t kPieceBytes = 0x1000 - 6;
 constexpr std::size_t kBankCommandBytes = 3;
 
-struct Encoded {
-  std::vector<std::uint8_t> data;
-  std::vector<std::vector<std::uint8_t>> banks;
+// Where a banked song's tracks go: the first bank of the pieces and each
+// voice's slot.
+struct BankPlan {
+  unsigned firstBank = 0;
+  TrackSlots slots;
 };
 
-Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SamplePlacement>& samples,
-               std::optional<unsigned> firstBank) {
+BankedSongData encode(const Song& song, std::uint16_t base,
+                      const std::map<int, SamplePlacement>& samples,
+                      const std::optional<BankPlan>& plan) {
   std::array<PlayableTrack, kVoiceCount> tracks;
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     tracks[v] = playableTrack(song.tracks[v], static_cast<Voice>(v));
@@ -694,8 +697,10 @@ Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SampleP
   }
   const std::size_t arpeggioSlots = arpeggios.empty() ? 0 : std::size_t(arpeggios.back()) + 1;
 
-  std::vector<std::uint8_t> data(bc::kHeaderSize, 0);
-  std::vector<std::vector<std::uint8_t>> banks;
+  BankedSongData encoded;
+  std::vector<std::uint8_t>& data = encoded.data;
+  std::vector<std::vector<std::uint8_t>>& banks = encoded.banks;
+  data.assign(bc::kHeaderSize, 0);
   ByteWriter out(data);
   auto address = [&]() { return static_cast<unsigned>(base + out.size()); };
   auto setBytes = [&](std::size_t offset, std::uint32_t value, std::size_t count) {
@@ -826,20 +831,26 @@ Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SampleP
                                timing.denominator};
     std::optional<std::size_t> loopOffset;
     unsigned loopAddress = 0;
-    if (!firstBank) {
+    const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
+    if (!trackSlot) {
+      const std::size_t start = data.size();
       setWord(bc::kHeaderStream + slot, address());
       loopOffset = TrackEncoder(context, data).encode(track);
       if (loopOffset) loopAddress = base + static_cast<unsigned>(*loopOffset);
+      encoded.trackBytes[v] = data.size() - start;
     } else {
       std::vector<std::uint8_t> bytes;
       loopOffset = TrackEncoder(context, bytes).encode(track);
-      const unsigned slotStart = kTrackSlotBase + static_cast<unsigned>(v) * 0x1000;
+      encoded.trackBytes[v] = bytes.size();
+      const unsigned slotStart = 0x8000 + *trackSlot * 0x1000;
       const auto bankNumber = [&]() {
-        return static_cast<std::uint8_t>(*firstBank + banks.size() - 1);
+        return static_cast<std::uint8_t>(plan->firstBank + banks.size() - 1);
       };
       std::uint8_t loopBank = 0;
       banks.emplace_back();
       data[bc::kHeaderBank + slot] = bankNumber();
+      data[bc::kHeaderSlot + slot] = static_cast<std::uint8_t>(*trackSlot);
+      data[bc::kHeaderSlotStart + slot] = static_cast<std::uint8_t>(slotStart >> 8);
       setWord(bc::kHeaderStream + slot, slotStart);
       for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t size = commandSize(bytes, at);
@@ -869,7 +880,7 @@ Encoded encode(const Song& song, std::uint16_t base, const std::map<int, SampleP
       setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
     }
   }
-  return {std::move(data), std::move(banks)};
+  return encoded;
 }
 
 }  // namespace
@@ -881,9 +892,8 @@ std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
 
 BankedSongData encodeBankedSongData(const Song& song, std::uint16_t base,
                                     const std::map<int, SamplePlacement>& samples,
-                                    unsigned firstBank) {
-  Encoded encoded = encode(song, base, samples, firstBank);
-  return {std::move(encoded.data), std::move(encoded.banks)};
+                                    unsigned firstBank, const TrackSlots& slots) {
+  return encode(song, base, samples, BankPlan{firstBank, slots});
 }
 
 }  // namespace tambrel::driver

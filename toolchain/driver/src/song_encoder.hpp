@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "sample_layout.hpp"
@@ -14,18 +16,24 @@ namespace tambrel::driver {
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
                                          const std::map<int, SamplePlacement>& samples);
 
-// The same for a song too large for the address space: the header, tables
-// and envelopes at `base`, and each track in pieces of its own 4 KB slot
-// ($B000 + voice x $1000), one bank each, numbered from `firstBank` on in
+// The 4 KB slot (3 to 7, $B000 to $F000) that each voice's track is cut
+// into banks for; a voice without one keeps its track with the header.
+using TrackSlots = std::array<std::optional<unsigned>, kVoiceCount>;
+
+// The same for a song too large for the address space: the header, tables,
+// envelopes and the tracks without a slot at `base`, and each other track in
+// pieces of its slot's size, one bank each, numbered from `firstBank` on in
 // `banks`. Each piece but a track's last ends in a switch to the next.
+// `trackBytes` is each track's encoded size.
 struct BankedSongData {
   std::vector<std::uint8_t> data;
   std::vector<std::vector<std::uint8_t>> banks;
+  std::array<std::size_t, kVoiceCount> trackBytes{};
 };
 BankedSongData encodeBankedSongData(const Song& song, std::uint16_t base,
                                     const std::map<int, SamplePlacement>& samples,
-                                    unsigned firstBank);
+                                    unsigned firstBank, const TrackSlots& slots);
 
-inline constexpr unsigned kTrackSlotBase = 0xB000;
+inline constexpr unsigned kFirstTrackSlot = 3;
 
 }  // namespace tambrel::driver
