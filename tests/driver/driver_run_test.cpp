@@ -120,26 +120,6 @@ TEST(DriverRunTest, DependsOnNothingButItsOwnInit) {
   }
 }
 
-// An album: init maps the banks of the song that A names, and that song then
-// plays exactly as its own NSF plays it, whatever RAM holds.
-TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
-  Song second = busySong();
-  second.tracks[0].events = {note(400, 20), rest(5)};
-  second.tracks[0].loop.reset();
-  Song third = songOf(Voice::Triangle, {note(500, 30)});
-  third.samples = busySong().samples;
-  const std::vector<Song> songs = {busySong(), second, third};
-  const NsfBuild album = buildNsf(songs);
-  ASSERT_FALSE(album.image.empty());
-  for (std::size_t song = 0; song < songs.size(); ++song) {
-    const DriverRun alone = run(nsfOf(songs[song]), 0, 0, 0, 900);
-    const DriverRun banked = run(album.image, 0xA5, static_cast<std::uint8_t>(song), 1, 900);
-    for (const std::string& fault : banked.faults)
-      ADD_FAILURE() << "song " << song << ": " << fault;
-    EXPECT_EQ(banked.apuWrites, alone.apuWrites) << "song " << song;
-  }
-}
-
 // Four voices of `events` notes, a few bytes each.
 Song longSong(std::size_t events) {
   Song song;
@@ -153,6 +133,30 @@ Song longSong(std::size_t events) {
   }
   song.envelopes[0] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
   return song;
+}
+
+// An album: init maps the banks of the song that A names, and that song then
+// plays exactly as its own NSF plays it, whatever RAM holds; a song too long
+// for the address space through its tracks' banks, past their first cuts.
+TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
+  Song second = busySong();
+  second.tracks[0].events = {note(400, 20), rest(5)};
+  second.tracks[0].loop.reset();
+  Song third = songOf(Voice::Triangle, {note(500, 30)});
+  third.samples = busySong().samples;
+  Song fourth = longSong(6000);
+  fourth.samples = busySong().samples;
+  const std::vector<Song> songs = {busySong(), second, third, fourth};
+  const NsfBuild album = buildNsf(songs);
+  ASSERT_FALSE(album.image.empty());
+  for (std::size_t song = 0; song < songs.size(); ++song) {
+    const int frames = song == 3 ? 5000 : 900;
+    const DriverRun alone = run(nsfOf(songs[song]), 0, 0, 0, frames);
+    const DriverRun banked = run(album.image, 0xA5, static_cast<std::uint8_t>(song), 1, frames);
+    for (const std::string& fault : banked.faults)
+      ADD_FAILURE() << "song " << song << ": " << fault;
+    EXPECT_EQ(banked.apuWrites, alone.apuWrites) << "song " << song;
+  }
 }
 
 // A banked song: its tracks, cut into banks, play as the same tracks uncut

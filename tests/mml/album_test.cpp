@@ -102,6 +102,23 @@ TEST_F(AlbumTest, LibgmeListsEveryTrackAndEachSoundsAsItsOwnSong) {
   }
 }
 
+// A song too long for the address space, after the three: it switches
+// banks in the album as it does alone.
+TEST_F(AlbumTest, LongSongSwitchesBanksAndSoundsAsItsOwnSong) {
+  std::string longSong = "A t150 @g2 l%4 q4 o4 ";
+  for (int bar = 0; bar < 3000; ++bar) longSong += "c e g b ";
+  longSong += "\n";
+  writeFile(folder_ / "album.mml", readFile(folder_ / "album.mml") + "#SONG Long\n" + longSong);
+  ASSERT_EQ(mmlc("album.mml").status, 0);
+  writeFile(folder_ / "alone.mml", std::string(kShared) + longSong);
+  ASSERT_EQ(mmlc("alone.mml").status, 0);
+  const std::vector<std::uint8_t> nsf = readBytes(folder_ / "album.nsf");
+  EXPECT_EQ(NsfPlayer(nsf).trackCount(), 4);
+  EXPECT_GT(nsf.size(), 64u * 1024) << "the long song's banks";
+  expectSoundsAlike(NsfPlayer(nsf, 3).listen(NesVoice::Pulse1, 6.0),
+                    NsfPlayer(readBytes(folder_ / "alone.nsf")).listen(NesVoice::Pulse1, 6.0));
+}
+
 struct AlbumProblem {
   const char* name;
   const char* mml;

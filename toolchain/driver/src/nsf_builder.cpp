@@ -94,20 +94,21 @@ NsfBuild overflow(std::size_t bytes, std::string region) {
   return build;
 }
 
-// A song too large for the address space: the driver, header, tables,
-// envelopes and the smaller tracks in banks 0-2 at $8000-$AFFF for good, the
-// samples from $C000 on for good, and each of the largest tracks in 4 KB
-// pieces that the driver maps into a slot of the track's own as it plays
-// (see ../README.md): $B000, and every slot above the samples.
-NsfBuild bankedNsf(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
-  constexpr std::size_t kCommonBanks = kFirstTrackSlot;
-  const std::size_t sampleSlot = (kSampleBase - driver.loadAddress) / kBankBytes;
-  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
-  std::vector<unsigned> freeSlots{kFirstTrackSlot};
+// The slots that a banked song's tracks may have: $B000, and every slot
+// above the samples.
+std::vector<unsigned> trackSlots(std::size_t sampleBanks) {
+  std::vector<unsigned> slots{kFirstTrackSlot};
+  const std::size_t sampleSlot = (kSampleBase - 0x8000) / kBankBytes;
   for (std::size_t slot = sampleSlot + sampleBanks; slot < kBankSlots; ++slot) {
-    freeSlots.push_back(static_cast<unsigned>(slot));
+    slots.push_back(static_cast<unsigned>(slot));
   }
-  // The largest tracks get the slots, voice by voice in their order.
+  return slots;
+}
+
+// The largest tracks get the slots, each voice keeping its slot; the others
+// stay with the header.
+TrackSlots slotsForLargestTracks(const Song& song, const DriverImage& driver,
+                                 const SampleLayout& samples, const std::vector<unsigned>& free) {
   const std::array<std::size_t, kVoiceCount> sizes =
       encodeBankedSongData(song, driver.songHeader, samples.placements, 0, {}).trackBytes;
   std::array<std::size_t, kVoiceCount> bySize;
@@ -115,44 +116,101 @@ NsfBuild bankedNsf(const Song& song, const DriverImage& driver, const SampleLayo
   std::stable_sort(bySize.begin(), bySize.end(),
                    [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
   std::array<bool, kVoiceCount> slotted{};
-  for (std::size_t i = 0; i < bySize.size() && i < freeSlots.size(); ++i) {
+  for (std::size_t i = 0; i < bySize.size() && i < free.size(); ++i) {
     slotted[bySize[i]] = sizes[bySize[i]] > 0;
   }
   TrackSlots slots;
   for (std::size_t voice = 0, next = 0; voice < kVoiceCount; ++voice) {
-    if (slotted[voice]) slots[voice] = freeSlots[next++];
+    if (slotted[voice]) slots[voice] = free[next++];
   }
+  return slots;
+}
 
-  BankedSongData banked = encodeBankedSongData(song, driver.songHeader, samples.placements,
-                                               static_cast<unsigned>(kCommonBanks), slots);
-  SongImage common = songImage(song, banked.data, driver, kFirstTrackSlot * kBankBytes + 0x8000);
-  if (common.overflowBytes > 0) return overflow(common.overflowBytes, "song data");
-  const std::size_t firstSampleBank = kCommonBanks + banked.banks.size();
+// One song of a banked NSF: its own banks mapped from $8000 (the whole song,
+// or a banked song's driver, header, tables, envelopes and the tracks
+// without a slot, in banks 0-2 of its own) and a banked song's pieces of
+// track, with the slot and first bank of each.
+struct BankedSong {
+  SongImage own;
+  std::vector<std::vector<std::uint8_t>> pieces;
+  TrackSlots slots;
+  std::array<std::uint8_t, kVoiceCount> firstBanks{};
+};
+
+BankedSong bankedSong(const Song& song, const DriverImage& driver, const SampleLayout& samples,
+                      std::size_t sampleBanks, std::size_t firstPieceBank) {
+  BankedSong banked;
+  banked.slots = slotsForLargestTracks(song, driver, samples, trackSlots(sampleBanks));
+  BankedSongData data = encodeBankedSongData(song, driver.songHeader, samples.placements,
+                                             static_cast<unsigned>(firstPieceBank), banked.slots);
+  banked.own = songImage(song, data.data, driver, 0x8000 + kFirstTrackSlot * kBankBytes);
+  banked.pieces = std::move(data.banks);
+  for (std::size_t voice = 0; voice < kVoiceCount; ++voice) {
+    banked.firstBanks[voice] = data.data[bc::kHeaderBank + 4 * voice];
+  }
+  return banked;
+}
+
+// Songs in 4 KB banks (see ../README.md): each song's own banks, k for every
+// song, song s from bank s x k on, mapped at $8000 on by init (k = 0 and not
+// mapped for one song alone); then the pieces of the banked songs' tracks;
+// then the samples, which every song holds the same, mapped at $C000 on for
+// good. A song that does not fit its address space bank-free is banked.
+NsfBuild bankedNsf(std::span<const Song> songs, const SampleLayout& samples,
+                   const std::string& excessRegion) {
+  const DriverImage& driver = driverImage();
+  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
+  std::vector<BankedSong> images(songs.size());
+  std::size_t banksPerSong = 1;
+  for (std::size_t s = 0; s < songs.size(); ++s) {
+    images[s].own = songImage(songs[s], driver, samples);
+    banksPerSong = std::max(banksPerSong, images[s].own.overflowBytes > 0
+                                              ? std::size_t(kFirstTrackSlot)
+                                              : (images[s].own.bytes.size() + kBankBytes - 1) /
+                                                    kBankBytes);
+  }
+  std::size_t nextPiece = songs.size() * banksPerSong;
+  for (std::size_t s = 0; s < songs.size(); ++s) {
+    if (images[s].own.overflowBytes == 0) continue;
+    images[s] = bankedSong(songs[s], driver, samples, sampleBanks, nextPiece);
+    if (images[s].own.overflowBytes > 0) return overflow(images[s].own.overflowBytes, "song data");
+    nextPiece += images[s].pieces.size();
+  }
+  const std::size_t firstSampleBank = nextPiece;
   const std::size_t banks = firstSampleBank + sampleBanks;
-  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, "song data");
+  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, excessRegion);
 
   NsfBuild build;
-  build.image = nsfHeader(song, driver);
-  common.bytes.resize(kCommonBanks * kBankBytes, 0);
-  build.image.insert(build.image.end(), common.bytes.begin(), common.bytes.end());
-  for (std::vector<std::uint8_t>& bank : banked.banks) {
-    bank.resize(kBankBytes, 0);
-    build.image.insert(build.image.end(), bank.begin(), bank.end());
+  build.image = nsfHeader(songs.front(), driver);
+  build.image[0x06] = static_cast<std::uint8_t>(songs.size());
+  const std::size_t patch = driver.banksPerSong - driver.loadAddress;
+  for (BankedSong& image : images) {
+    if (songs.size() > 1) image.own.bytes[patch] = static_cast<std::uint8_t>(banksPerSong);
+    image.own.bytes.resize(banksPerSong * kBankBytes, 0);
+    build.image.insert(build.image.end(), image.own.bytes.begin(), image.own.bytes.end());
   }
-  build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
-  // Init maps every track's first bank; the header names them all the same,
-  // and the samples' banks in their slots.
-  for (std::size_t slot = 0; slot < kCommonBanks; ++slot) {
-    build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(slot);
-  }
-  for (std::size_t voice = 0; voice < kVoiceCount; ++voice) {
-    if (slots[voice]) {
-      build.image[kBanksOffset + *slots[voice]] = banked.data[bc::kHeaderBank + 4 * voice];
+  for (BankedSong& image : images) {
+    for (std::vector<std::uint8_t>& piece : image.pieces) {
+      piece.resize(kBankBytes, 0);
+      build.image.insert(build.image.end(), piece.begin(), piece.end());
     }
   }
-  for (std::size_t bank = 0; bank < sampleBanks; ++bank) {
-    build.image[kBanksOffset + sampleSlot + bank] =
-        static_cast<std::uint8_t>(firstSampleBank + bank);
+  build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
+  // The first song's banks at $8000 on, its tracks' first banks in their
+  // slots, the samples' at $C000 on; a slot that none of them uses gets a
+  // bank all the same, as all zeros would mean no bank switching.
+  const std::size_t sampleSlot = (kSampleBase - driver.loadAddress) / kBankBytes;
+  for (std::size_t slot = 0; slot < kBankSlots; ++slot) {
+    std::size_t bank = std::min(slot, banks - 1);
+    if (slot >= sampleSlot && slot - sampleSlot < sampleBanks) {
+      bank = firstSampleBank + (slot - sampleSlot);
+    }
+    build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(bank);
+  }
+  for (std::size_t voice = 0; voice < kVoiceCount; ++voice) {
+    if (images.front().slots[voice]) {
+      build.image[kBanksOffset + *images.front().slots[voice]] = images.front().firstBanks[voice];
+    }
   }
   return build;
 }
@@ -162,9 +220,9 @@ NsfBuild bankedNsf(const Song& song, const DriverImage& driver, const SampleLayo
 NsfBuild buildNsf(const Song& song) {
   const DriverImage& driver = driverImage();
   const SampleLayout samples = layOutSamples(song.samples);
-  SongImage image = songImage(song, driver, samples);
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
-  if (image.overflowBytes > 0) return bankedNsf(song, driver, samples);
+  SongImage image = songImage(song, driver, samples);
+  if (image.overflowBytes > 0) return bankedNsf(std::span(&song, 1), samples, "song data");
 
   NsfBuild build;
   build.image = nsfHeader(song, driver);
@@ -178,44 +236,9 @@ NsfBuild buildNsf(const Song& song) {
 
 NsfBuild buildNsf(std::span<const Song> songs) {
   if (songs.size() == 1) return buildNsf(songs.front());
-  const DriverImage& driver = driverImage();
   const SampleLayout samples = layOutSamples(songs.front().samples);
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
-  std::vector<SongImage> images;
-  std::size_t banksPerSong = 1;
-  for (const Song& song : songs) {
-    images.push_back(songImage(song, driver, samples));
-    if (images.back().overflowBytes > 0) return overflow(images.back().overflowBytes, "song data");
-    banksPerSong =
-        std::max(banksPerSong, (images.back().bytes.size() + kBankBytes - 1) / kBankBytes);
-  }
-  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
-  const std::size_t banks = songs.size() * banksPerSong + sampleBanks;
-  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, "songs");
-
-  NsfBuild build;
-  build.image = nsfHeader(songs.front(), driver);
-  build.image[0x06] = static_cast<std::uint8_t>(songs.size());
-  const std::size_t patch = driver.banksPerSong - driver.loadAddress;
-  for (SongImage& image : images) {
-    image.bytes[patch] = static_cast<std::uint8_t>(banksPerSong);
-    image.bytes.resize(banksPerSong * kBankBytes, 0);
-    build.image.insert(build.image.end(), image.bytes.begin(), image.bytes.end());
-  }
-  build.image.insert(build.image.end(), samples.bytes.begin(), samples.bytes.end());
-  // The first song's banks at $8000 on, the samples' at $C000 on; a slot
-  // that neither uses gets a bank all the same, as all zeros would mean no
-  // bank switching.
-  const std::size_t firstSampleBank = songs.size() * banksPerSong;
-  for (std::size_t slot = 0; slot < kBankSlots; ++slot) {
-    const std::size_t sampleSlot = (kSampleBase - driver.loadAddress) / kBankBytes;
-    std::size_t bank = std::min(slot, banks - 1);
-    if (slot >= sampleSlot && slot - sampleSlot < sampleBanks) {
-      bank = firstSampleBank + (slot - sampleSlot);
-    }
-    build.image[kBanksOffset + slot] = static_cast<std::uint8_t>(bank);
-  }
-  return build;
+  return bankedNsf(songs, samples, "songs");
 }
 
 double playPeriodSeconds(std::span<const std::uint8_t> nsf) {
