@@ -164,10 +164,10 @@ NsfBuild bankedNsf(std::span<const Song> songs, const SampleLayout& samples,
   std::size_t banksPerSong = 1;
   for (std::size_t s = 0; s < songs.size(); ++s) {
     images[s].own = songImage(songs[s], driver, samples);
-    banksPerSong = std::max(banksPerSong, images[s].own.overflowBytes > 0
-                                              ? std::size_t(kFirstTrackSlot)
-                                              : (images[s].own.bytes.size() + kBankBytes - 1) /
-                                                    kBankBytes);
+    banksPerSong =
+        std::max(banksPerSong, images[s].own.overflowBytes > 0
+                                   ? std::size_t(kFirstTrackSlot)
+                                   : (images[s].own.bytes.size() + kBankBytes - 1) / kBankBytes);
   }
   std::size_t nextPiece = songs.size() * banksPerSong;
   for (std::size_t s = 0; s < songs.size(); ++s) {
