@@ -62,12 +62,12 @@ inline constexpr std::size_t kHeaderStep = 20;         // 32 bits
 inline constexpr std::size_t kHeaderDenominator = 40;  // 32 bits
 inline constexpr std::size_t kHeaderAccumulator = 60;  // 32 bits
 inline constexpr std::size_t kHeaderTables = 80;
-inline constexpr std::size_t kTableCount = 15;
+inline constexpr std::size_t kTableCount = 13;
 // A banked track's first bank (0: none), the slot its banks are mapped in,
 // and the slot's first address's high byte.
-inline constexpr std::size_t kHeaderBank = 110;
-inline constexpr std::size_t kHeaderSlot = 111;
-inline constexpr std::size_t kHeaderSlotStart = 112;
+inline constexpr std::size_t kHeaderBank = 106;
+inline constexpr std::size_t kHeaderSlot = 107;
+inline constexpr std::size_t kHeaderSlotStart = 108;
 inline constexpr std::size_t kHeaderSize = kHeaderSlotStart + 4 * 4 + 1;
 
 inline constexpr std::size_t kPitchTableSize = 128;

@@ -32,10 +32,10 @@ HDR_LOOP   = 2     ; where a pass after the first starts, 0 for no loop
 HDR_STEP   = 20    ; fractional part of the pass length, over HDR_DENOM (32 bits)
 HDR_DENOM  = 40    ; 32 bits
 HDR_ACCUM  = 60    ; the accumulator's start value, less the denominator (32 bits)
-HDR_TABLES = 80    ; fifteen table pointers; the first two copied to pitch_lo_ptr
-HDR_BANK   = 110   ; bank of the track's first byte, 0: none (bank-free)
-HDR_SLOT   = 111   ; the 4 KB slot (0-7) that the track's banks are mapped in
-HDR_SLOT_START = 112 ; that slot's first address, high byte
+HDR_TABLES = 80    ; thirteen table pointers; the first two copied to pitch_lo_ptr
+HDR_BANK   = 106   ; bank of the track's first byte, 0: none (bank-free)
+HDR_SLOT   = 107   ; the 4 KB slot (0-7) that the track's banks are mapped in
+HDR_SLOT_START = 108 ; that slot's first address, high byte
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -71,10 +71,10 @@ next_penv     = block_h + 2    ; pitch envelope the next attack starts; high byt
 block_i:      .res 16
 base_lo       = block_i        ; the note's timer, or noise period index
 base_hi       = block_i + 1
-release       = block_i + 2    ; the running envelope's release part; high byte 0: none
+loop_count    = block_i + 2    ; passes left of the repeat being played (every voice:
+                               ; the DPCM's is block_j + 2)
 block_j:      .res 16
-next_release  = block_j        ; the release part of next_env
-tenv          = block_j + 2    ; running duty envelope; high byte 0: none
+tenv          = block_j        ; running duty envelope; high byte 0: none
 block_k:      .res 16
 next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
 vib_pos_hi    = block_k + 2
@@ -106,12 +106,10 @@ TABLE_SMP_LEN = 5
 TABLE_SMP_RATE = 6
 TABLE_PENV_LO = 7
 TABLE_PENV_HI = 8
-TABLE_REL_LO  = 9
-TABLE_REL_HI  = 10
-TABLE_TENV_LO = 11
-TABLE_TENV_HI = 12
-TABLE_ARP_LO  = 13
-TABLE_ARP_HI  = 14
+TABLE_TENV_LO = 9
+TABLE_TENV_HI = 10
+TABLE_ARP_LO  = 11
+TABLE_ARP_HI  = 12
 CHROMA_NOTES  = 128
 
 ; A = entry Y of header table number `table`; keeps X and Y.
@@ -601,11 +599,14 @@ play:
         rts
 
 
-; The release part of a duty, pitch or arpeggio envelope, when it has one,
-; in place of the running envelope: its address stands in the two bytes
-; before the envelope's first value.
-.macro release_part running, next
+; The release part of an envelope, when it has one, in place of the running
+; envelope: its address stands in the two bytes before the envelope's first
+; value. Without one, on to `none` when given.
+.macro release_part running, next, none
         .local done
+  .ifnblank none
+        done = none
+  .endif
         lda next+1,x
         beq done
         sec
@@ -622,30 +623,28 @@ play:
         dey
         lda (table_ptr),y
         sta running,x
+  .ifblank none
 done:
+  .endif
 .endmacro
 
 ; At the end of slot X's gate: silence, and carry clear; or the running
 ; envelope's release part plays on, and carry set.
 close_gate:
-        lda release+1,x
-        bne @release
+        release_part env, next_env, silence_gate
+        lda flags,x
+        and #<~GATED
+        sta flags,x
+        jsr start_releases
+        sec
+        rts
+silence_gate:
         lda flags,x
         and #<~(SOUNDING | GATED)
         sta flags,x
         lda #0
         jsr write_level
         clc
-        rts
-@release:
-        sta env+1,x
-        lda release,x
-        sta env,x
-        lda flags,x
-        and #<~GATED
-        sta flags,x
-        jsr start_releases
-        sec
         rts
 
 ; At the gate of a note that sounds on in its release part.
@@ -874,10 +873,6 @@ attack:
         beq @constant           ; constant volume: the low byte does not matter
         lda next_env,x
         sta env,x
-        lda next_release,x
-        sta release,x
-        lda next_release+1,x
-        sta release+1,x
 @level: lda env+1,x
         beq @constant
         lda (env,x)
@@ -922,8 +917,6 @@ setting:
         lda #0
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it takes the volume too
-        sta next_release+1,x
-        sta release+1,x
         jmp fetch
 
 set_envelope:
@@ -933,12 +926,6 @@ set_envelope_number:
         tay
         table_lookup TABLE_ENV_LO
         sta next_env,x
-        table_lookup TABLE_REL_LO
-        sta next_release,x
-        sta release,x
-        table_lookup TABLE_REL_HI
-        sta next_release+1,x
-        sta release+1,x
         table_lookup TABLE_ENV_HI
         sta next_env+1,x
         sta env+1,x             ; a slurred note after it starts this envelope

@@ -161,14 +161,6 @@ bool hasEnvelope(const Song& song, const Event& event) {
   return found != song.envelopes.end() && !found->second.levels.empty();
 }
 
-// Where an envelope's release part starts, when it has levels both before
-// and in it.
-std::optional<std::size_t> releaseStart(const Envelope& envelope) {
-  const auto split = envelope.releaseIndex;
-  if (!split || *split == 0 || *split >= envelope.levels.size()) return std::nullopt;
-  return split;
-}
-
 bool hasDutyEnvelope(const Song& song, const Event& event) {
   if (!event.dutyEnvelope || *event.dutyEnvelope >= 64) return false;
   const auto found = song.dutyEnvelopes.find(*event.dutyEnvelope);
@@ -205,7 +197,7 @@ unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
   return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
 }
 
-// A duty, pitch or arpeggio envelope as the driver reads it: the address of
+// A volume, duty, pitch or arpeggio envelope as the driver reads it: the address of
 // its release part (0: none), then its values up to that part and a jump
 // to its loop point (or its last value), then the release part and a jump
 // to its last value. Its table points past the release's address, where
@@ -717,10 +709,10 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
   const std::array<std::size_t, bc::kTableCount> tableSizes{
-      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots, envelopeSlots,
-      sampleSlots,         sampleSlots,         sampleSlots,   pitchEnvelopeSlots,
-      pitchEnvelopeSlots,  envelopeSlots,       envelopeSlots, dutyEnvelopeSlots,
-      dutyEnvelopeSlots,   arpeggioSlots,       arpeggioSlots};
+      pitchByIndex.size(), pitchByIndex.size(), envelopeSlots,     envelopeSlots,
+      sampleSlots,         sampleSlots,         sampleSlots,       pitchEnvelopeSlots,
+      pitchEnvelopeSlots,  dutyEnvelopeSlots,   dutyEnvelopeSlots, arpeggioSlots,
+      arpeggioSlots};
   unsigned tablesEnd = address();
   for (std::size_t t = 0; t < tableSizes.size(); ++t) {
     setWord(bc::kHeaderTables + 2 * t, tablesEnd);
@@ -730,31 +722,28 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   for (std::uint16_t pitch : pitchByIndex) out.byte(pitch >> 8);
 
   // Envelope data follows the tables; its addresses are known once they are.
+  // Volume, duty, pitch and arpeggio envelopes, in that order, each with its
+  // table.
   unsigned envelopeData = tablesEnd;
-  std::vector<unsigned> envelopeAddress(envelopeSlots, 0), releaseAddress(envelopeSlots, 0);
+  std::array<std::vector<SteppedEnvelope>, 4> stepped;
+  std::array<std::vector<unsigned>, 4> steppedAddress{
+      std::vector<unsigned>(envelopeSlots, 0), std::vector<unsigned>(dutyEnvelopeSlots, 0),
+      std::vector<unsigned>(pitchEnvelopeSlots, 0), std::vector<unsigned>(arpeggioSlots, 0)};
   for (int number : envelopes) {
     const Envelope& envelope = song.envelopes.at(number);
-    envelopeAddress[std::size_t(number)] = envelopeData;
-    if (const auto split = releaseStart(envelope)) {
-      releaseAddress[std::size_t(number)] = envelopeData + static_cast<unsigned>(*split) + 3;
-      envelopeData += 3;
-    }
-    envelopeData += static_cast<unsigned>(envelope.levels.size()) + 3;
+    SteppedEnvelope& encoded = stepped[0].emplace_back(
+        SteppedEnvelope{number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kEnvelopeJump});
+    for (std::uint8_t level : envelope.levels) encoded.values.push_back(level & 0x0F);
   }
-  // Duty, pitch and arpeggio envelopes, in that order, each with its table.
-  std::array<std::vector<SteppedEnvelope>, 3> stepped;
-  std::array<std::vector<unsigned>, 3> steppedAddress{std::vector<unsigned>(dutyEnvelopeSlots, 0),
-                                                      std::vector<unsigned>(pitchEnvelopeSlots, 0),
-                                                      std::vector<unsigned>(arpeggioSlots, 0)};
   for (int number : dutyEnvelopes) {
     const Envelope& envelope = song.dutyEnvelopes.at(number);
-    SteppedEnvelope& encoded = stepped[0].emplace_back(
+    SteppedEnvelope& encoded = stepped[1].emplace_back(
         SteppedEnvelope{number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kEnvelopeJump});
     for (std::uint8_t duty : envelope.levels) encoded.values.push_back(duty & 3);
   }
   for (int number : pitchEnvelopes) {
     const PitchEnvelope& envelope = song.pitchEnvelopes.at(number);
-    SteppedEnvelope& encoded = stepped[1].emplace_back(SteppedEnvelope{
+    SteppedEnvelope& encoded = stepped[2].emplace_back(SteppedEnvelope{
         number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
     // As steps to add to the timer: a step up is a shorter period.
     for (std::int8_t offset : envelope.offsets) {
@@ -763,7 +752,7 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   }
   for (int number : arpeggios) {
     const PitchEnvelope& envelope = song.arpeggios.at(number);
-    SteppedEnvelope& encoded = stepped[2].emplace_back(SteppedEnvelope{
+    SteppedEnvelope& encoded = stepped[3].emplace_back(SteppedEnvelope{
         number, {}, envelope.loopIndex, envelope.releaseIndex, bc::kPitchEnvelopeJump});
     for (std::int8_t offset : envelope.offsets) {
       encoded.values.push_back(static_cast<std::uint8_t>(std::clamp<int>(offset, -127, 127)));
@@ -775,8 +764,8 @@ BankedSongData encode(const Song& song, std::uint16_t base,
       envelopeData += static_cast<unsigned>(envelope.size());
     }
   }
-  for (unsigned a : envelopeAddress) out.byte(a & 0xFF);
-  for (unsigned a : envelopeAddress) out.byte(a >> 8);
+  for (unsigned a : steppedAddress[0]) out.byte(a & 0xFF);
+  for (unsigned a : steppedAddress[0]) out.byte(a >> 8);
 
   for (std::size_t s = 0; s < sampleSlots; ++s) {
     const auto found = samples.find(int(s));
@@ -790,33 +779,11 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     const auto found = samples.find(int(s));
     out.byte(found == samples.end() ? 0 : found->second.rate);
   }
-  for (unsigned a : steppedAddress[1]) out.byte(a & 0xFF);
-  for (unsigned a : steppedAddress[1]) out.byte(a >> 8);
-  for (unsigned a : releaseAddress) out.byte(a & 0xFF);
-  for (unsigned a : releaseAddress) out.byte(a >> 8);
-  for (unsigned a : steppedAddress[0]) out.byte(a & 0xFF);
-  for (unsigned a : steppedAddress[0]) out.byte(a >> 8);
-  for (unsigned a : steppedAddress[2]) out.byte(a & 0xFF);
-  for (unsigned a : steppedAddress[2]) out.byte(a >> 8);
-
-  // Each envelope's levels up to its release part, which follows them.
-  for (int number : envelopes) {
-    const Envelope& envelope = song.envelopes.at(number);
-    const std::size_t split = releaseStart(envelope).value_or(envelope.levels.size());
-    const unsigned start = address();
-    for (std::size_t i = 0; i < split; ++i) out.byte(envelope.levels[i] & 0x0F);
-    const std::size_t last = split - 1;
-    const std::size_t goOn = envelope.loopIndex ? std::min(*envelope.loopIndex, last) : last;
-    out.byte(bc::kEnvelopeJump);
-    out.word(start + static_cast<unsigned>(goOn));
-    if (split == envelope.levels.size()) continue;
-    const unsigned release = address();
-    for (std::size_t i = split; i < envelope.levels.size(); ++i) {
-      out.byte(envelope.levels[i] & 0x0F);
-    }
-    out.byte(bc::kEnvelopeJump);
-    out.word(release + static_cast<unsigned>(envelope.levels.size() - 1 - split));
+  for (std::size_t kind : {2, 1, 3}) {
+    for (unsigned a : steppedAddress[kind]) out.byte(a & 0xFF);
+    for (unsigned a : steppedAddress[kind]) out.byte(a >> 8);
   }
+
   for (const auto& kind : stepped) {
     for (const SteppedEnvelope& envelope : kind) envelope.write(out, base);
   }
