@@ -7,6 +7,7 @@
 #include "nsf_machine.hpp"
 #include "song_fixture.hpp"
 #include "tambrel/driver/driver_image.hpp"
+#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::driver::testing {
 namespace {
@@ -157,6 +158,65 @@ TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
       ADD_FAILURE() << "song " << song << ": " << fault;
     EXPECT_EQ(banked.apuWrites, alone.apuWrites) << "song " << song;
   }
+}
+
+// Bars that repeat back to back on every voice, the first voice's loop
+// point inside its repeats, and 600 notes alike on the second (past the 256
+// passes a loop holds). With `distinct`, each note names one of three
+// envelopes of the same levels (each sample one of three samples of the
+// same bytes), chosen so that no run repeats back to back: the same sound,
+// with nothing to play as a loop.
+Song repeatedBars(bool distinct) {
+  Song song;
+  for (int e = 0; e < 3; ++e) song.envelopes[e] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  for (int s = 0; s < 3; ++s) song.samples[s] = {std::vector<std::uint8_t>(129, 0x0F), 15};
+  const std::vector<int> which = tambrel::testing::squareFreeSequence(4000);
+  std::size_t next = 0;
+  const auto voiced = [&](Event event, Voice voice) {
+    const auto choice = static_cast<std::uint8_t>(distinct ? which[next++] : 0);
+    if (voice == Voice::Dpcm) {
+      event.pitch = choice;
+    } else {
+      event.envelope = choice;
+    }
+    return event;
+  };
+  const std::vector<std::pair<Voice, std::vector<Event>>> bars = {
+      {Voice::Pulse1, {note(300, 6), note(250, 6), note(200, 12)}},
+      {Voice::Triangle, {note(500, 18), rest(6)}},
+      {Voice::Noise, {note(3, 6), note(9, 6), rest(12)}},
+      {Voice::Dpcm, {note(0, 12), rest(12)}}};
+  for (const auto& [voice, bar] : bars) {
+    auto& events = song.tracks[std::size_t(voice)].events;
+    for (int repeat = 0; repeat < 40; ++repeat) {
+      for (const Event& event : bar) events.push_back(voiced(event, voice));
+    }
+  }
+  for (int i = 0; i < 600; ++i)
+    song.tracks[1].events.push_back(voiced(note(190, 3), Voice::Pulse2));
+  song.tracks[0].loop = Loop{7, {6 * 4, 1}, {24 * 40 - 6 * 4, 1}, {}};
+  return song;
+}
+
+TEST(DriverRunTest, RepeatsPlayAsLoopsAsTheSameEventsWithoutRepeats) {
+  const NsfBuild looped = buildNsf(repeatedBars(false));
+  const NsfBuild plain = buildNsf(repeatedBars(true));
+  ASSERT_FALSE(looped.image.empty());
+  ASSERT_FALSE(plain.image.empty());
+  // The samples stand at $C000 in both: the song data ends at its last byte
+  // that is not 0 before them.
+  const auto dataEnd = [](const std::vector<std::uint8_t>& nsf) {
+    const auto data = nsf.begin() + 128;
+    return std::find_if(std::make_reverse_iterator(data + 0x4000), std::make_reverse_iterator(data),
+                        [](std::uint8_t byte) { return byte != 0; })
+        .base();
+  };
+  EXPECT_LT(dataEnd(looped.image) - looped.image.begin() + 1000,
+            dataEnd(plain.image) - plain.image.begin())
+      << "the repeats as loops";
+  const DriverRun heard = run(looped.image, 0xA5, 0, 0, 3000);
+  for (const std::string& fault : heard.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 3000).apuWrites);
 }
 
 // A banked song: its tracks, cut into banks, play as the same tracks uncut

@@ -3,15 +3,20 @@
 #include <algorithm>
 
 #include "song_fixture.hpp"
+#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::driver::testing {
 namespace {
 
-constexpr std::size_t kBytesPerRest = 3;  // $81 n, $80: the lengths alternate
+constexpr std::size_t kBytesPerRest = 3;  // $81 n, $80: each rest's length is new
 
+// Rests of 30 to 32 frames that never repeat back to back, so that none is
+// played as a loop.
 std::vector<Event> rests(std::size_t count) {
   std::vector<Event> events;
-  for (std::size_t i = 0; i < count; ++i) events.push_back(rest(i % 2 == 0 ? 30 : 31));
+  for (int value : tambrel::testing::squareFreeSequence(count)) {
+    events.push_back(rest(std::uint32_t(30 + value)));
+  }
   return events;
 }
 

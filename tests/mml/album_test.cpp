@@ -7,6 +7,7 @@
 #include "mml_fixture.hpp"
 #include "tambrel/testing/listening.hpp"
 #include "tambrel/testing/nsf_player.hpp"
+#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -106,7 +107,9 @@ TEST_F(AlbumTest, LibgmeListsEveryTrackAndEachSoundsAsItsOwnSong) {
 // banks in the album as it does alone.
 TEST_F(AlbumTest, LongSongSwitchesBanksAndSoundsAsItsOwnSong) {
   std::string longSong = "A t150 @g2 l%4 q4 o4 ";
-  for (int bar = 0; bar < 3000; ++bar) longSong += "c e g b ";
+  for (int value : tambrel::testing::squareFreeSequence(12000)) {
+    longSong += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
+  }
   longSong += "\n";
   writeFile(folder_ / "album.mml", readFile(folder_ / "album.mml") + "#SONG Long\n" + longSong);
   ASSERT_EQ(mmlc("album.mml").status, 0);

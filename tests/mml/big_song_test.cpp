@@ -7,21 +7,30 @@
 #include "listening_fixture.hpp"
 #include "tambrel/driver/nsf_builder.hpp"
 #include "tambrel/mml/event_map.hpp"
+#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
 
-// Each note glides from the one before (7 bytes of slide), so three voices
-// of unrolled notes make about 200 KB of track data. A loops from its second
-// note, in its first bank, at its end, in its last.
-std::string bigSong(int bars) {
-  std::string a = "A @g2 l%4 q4 o4 d L ", b = "B @g3 l%5 q4 o3 ", c = "C @g2 l%4 q4 o3 ";
-  for (int i = 0; i < bars; ++i) {
-    a.append("c e g b ");
-    b.append("d f a > c < ");
-    c.append("e > d < g b ");
+// `count` notes from `names`, never a run repeated back to back, so that
+// none is played as a loop and every note keeps its bytes.
+std::string notesWithoutRepeats(const char* names, std::size_t count) {
+  std::string notes;
+  for (int value : tambrel::testing::squareFreeSequence(count)) {
+    notes += names[value];
+    notes += ' ';
   }
-  return a.append("c\n").append(b).append("\n").append(c).append("\n");
+  return notes;
+}
+
+// Each note glides from the one before (7 bytes of slide), so three voices
+// of notes make about 200 KB of track data. A loops from its second note,
+// in its first bank, at its end, in its last.
+std::string bigSong(int bars) {
+  const auto notes = std::size_t(4 * bars);
+  return "A @g2 l%4 q4 o4 d L " + notesWithoutRepeats("ceg", notes) + "c\nB @g3 l%5 q4 o3 " +
+         notesWithoutRepeats("dfa", notes) + "\nC @g2 l%4 q4 o3 " +
+         notesWithoutRepeats("egb", notes) + "\n";
 }
 
 bool banked(const std::vector<std::uint8_t>& nsf) {
@@ -94,8 +103,7 @@ TEST(BigSongTest, WithSamplesPlaysThroughItsBanksWithEveryOnsetOnItsFrame) {
     writeFile(folder / (std::string(name) + ".dmc"), sample);
   }
   std::string song = "@DPCM0 = { \"rise.dmc\", 15 }\n@DPCM1 = { \"fall.dmc\", 15 }\n";
-  song += "E t120 o0 l4 [c r c+ r]200\nA @g2 l%4 q4 o4 ";
-  for (int i = 0; i < 1500; ++i) song += "c e g b ";
+  song += "E t120 o0 l4 [c r c+ r]200\nA @g2 l%4 q4 o4 " + notesWithoutRepeats("ceg", 6000);
   CompileOptions options;
   options.sourceDirectory = folder.path();
   const CompileResult result = compileText(song + "\n", "song.mml", options);

@@ -33,6 +33,9 @@ inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep re
 inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
 inline constexpr std::uint8_t kBank = 0x06;     // extended, + a bank: the track goes on in it
 inline constexpr std::uint8_t kBankEnd = 0x07;  // extended, + the loop target's bank, then as kEnd
+// extended, after a run of commands: + the passes after the first, then the
+// run's first byte, 16 bits
+inline constexpr std::uint8_t kLoop = 0x08;
 inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump

@@ -1197,6 +1197,35 @@ cmd_bank_end:
         map_track_bank
         jmp cmd_end
 
+; A run of commands that repeats back to back is played as a loop, which
+; its end closes: the passes after the first, then the run's address. The
+; count is 0 outside a loop: the first arrival sets it, each later one
+; counts a pass off, and at 0 the track goes on past the address.
+cmd_loop:
+        read_stream
+        ldy loop_count,x
+        bne loop_counted
+        sta loop_count,x
+        jmp loop_back
+loop_counted:
+        dec loop_count,x
+        bne loop_back
+        clc
+        lda stream,x
+        adc #2
+        sta stream,x
+        bcc :+
+        inc stream+1,x
+:       jmp fetch
+loop_back:
+        read_stream
+        sta temp
+        lda (stream,x)
+        sta stream+1,x
+        lda temp
+        sta stream,x
+        jmp fetch
+
 ; The vibrato's step for the following notes, timer steps a frame in 8.8.
 cmd_vibrato_step:
         read_stream
@@ -1316,7 +1345,7 @@ commands:
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
         .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end
+        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end, cmd_loop
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

@@ -6,6 +6,7 @@
 
 #include "byte_code.hpp"
 #include "loop_timing.hpp"
+#include "track_commands.hpp"
 
 namespace tambrel::driver {
 
@@ -607,39 +608,6 @@ void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
   out.word(release + static_cast<unsigned>(values.size() - 1 - end));
 }
 
-// The bytes of the command at `at` in a track.
-std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
-  const std::uint8_t op = track[at];
-  if (op < 0x81 || op >= 0x90) return 1;
-  switch (op) {
-    case 0x81:
-    case 0x83:
-    case 0x88:
-    case 0x8C:
-    case 0x8D:
-      return 2;
-    case 0x82:
-    case 0x84:
-    case 0x85:
-    case 0x8A:
-    case 0x8F:
-      return 3;
-    case 0x8B:
-      return 5;
-    case 0x8E:
-      switch (track[at + 1]) {
-        case 0x00:
-          return 4;
-        case 0x03:
-          return track[at + 2] == 0 ? 3 : 7;
-        default:
-          return 3;
-      }
-    default:
-      return 1;
-  }
-}
-
 // Leaves room for the bank command, and the last slot's piece below the
 // vectors at $FFFA.
 constexpr std::size_t kPieceBytes = 0x1000 - 6;
@@ -800,11 +768,13 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     unsigned loopAddress = 0;
     const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
     if (!trackSlot) {
-      const std::size_t start = data.size();
+      std::vector<std::uint8_t> bytes;
+      loopOffset = TrackEncoder(context, bytes).encode(track);
+      bytes = withRepeatsAsLoops(bytes, address(), loopOffset);
       setWord(bc::kHeaderStream + slot, address());
-      loopOffset = TrackEncoder(context, data).encode(track);
-      if (loopOffset) loopAddress = base + static_cast<unsigned>(*loopOffset);
-      encoded.trackBytes[v] = data.size() - start;
+      if (loopOffset) loopAddress = address() + static_cast<unsigned>(*loopOffset);
+      data.insert(data.end(), bytes.begin(), bytes.end());
+      encoded.trackBytes[v] = bytes.size();
     } else {
       std::vector<std::uint8_t> bytes;
       loopOffset = TrackEncoder(context, bytes).encode(track);
