@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "byte_code.hpp"
 #include "loop_timing.hpp"
@@ -21,11 +22,24 @@ bool isTonal(Voice voice) {
 // and the loop point's index among them. An event of a loop may start a
 // frame late in some passes: from which accumulator value on, for each.
 struct PlayableTrack {
-  std::vector<Event> events;
-  std::vector<std::optional<std::uint32_t>> lateFrom;
+  // The track's own events when they all fit as they are, else `parts`.
+  std::span<const Event> events;
+  std::vector<Event> parts;
+  std::vector<std::optional<std::uint32_t>> lateFrom;  // empty: none starts late
   std::optional<std::size_t> loopEvent;
   std::optional<std::uint32_t> endLateFrom;  // the pass's end, for a loop
+
+  std::optional<std::uint32_t> lateAt(std::size_t index) const {
+    if (index == events.size()) return endLateFrom;
+    return lateFrom.empty() ? std::nullopt : lateFrom[index];
+  }
 };
+
+// Whether the driver plays the event as it is, without cutting it.
+bool fitsAsItIs(const Event& event) {
+  return event.frames >= 1 && event.frames <= bc::kMaxEventFrames && event.gateFrames >= 1 &&
+         event.gateFrames <= event.frames;
+}
 
 // Each event of the loop as long as it is in a pass whose events all start
 // on time, floor(offset) frames after the pass's start, and from which
@@ -69,20 +83,24 @@ Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& pl
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  // Only a loop is relaid; a track without one is read where it is.
+  // Only a loop is relaid; a track without one is read where it is, and
+  // copied only when some event has to be cut.
   Track relaid;
   const Track* source = &track;
   if (track.loop && track.loop->firstEvent < track.events.size()) {
     relaid = relaidLoop(track, loopTiming(*track.loop), playable);
     source = &relaid;
+  } else if (std::ranges::all_of(track.events, fitsAsItIs)) {
+    playable.events = track.events;
+    return playable;
   } else {
     playable.lateFrom.assign(track.events.size(), std::nullopt);
   }
   std::vector<std::optional<std::uint32_t>> lateFrom;
   lateFrom.reserve(source->events.size());
-  playable.events.reserve(source->events.size());
+  playable.parts.reserve(source->events.size());
   for (std::size_t i = 0; i < source->events.size(); ++i) {
-    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
+    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.parts.size();
     const Event& event = source->events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
@@ -98,7 +116,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
         part.slur = true;
       }
       part.gateFrames = std::min(gate, part.frames);
-      playable.events.push_back(part);
+      playable.parts.push_back(part);
       // The parts of an event start late together.
       lateFrom.push_back(playable.lateFrom[i]);
       frames -= part.frames;
@@ -107,6 +125,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
     }
   }
   playable.lateFrom = std::move(lateFrom);
+  playable.events = playable.parts;
   return playable;
 }
 
@@ -366,8 +385,7 @@ class TrackEncoder {
         slide(event);
       }
       // The event's length depends on whether the next one starts late.
-      const bool last = i + 1 == track.events.size();
-      late(last ? track.endLateFrom : track.lateFrom[i + 1]);
+      late(track.lateAt(i + 1));
       play(event);
     }
     out_.byte(bc::kEnd);

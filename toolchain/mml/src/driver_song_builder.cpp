@@ -146,9 +146,9 @@ class TrackBuilder {
         diagnostics_.error(event.location, "this event is too long");
         continue;
       }
-      if (std::optional<driver::Event> converted =
-              convert(event, static_cast<std::uint32_t>(frames))) {
-        track.events.push_back(*converted);
+      // Built in place; a note that cannot be played is taken back out.
+      if (!convert(event, static_cast<std::uint32_t>(frames), track.events.emplace_back())) {
+        track.events.pop_back();
       }
     }
     if (loopEvent < events.size()) {
@@ -178,13 +178,13 @@ class TrackBuilder {
     return timed_.lengthOf(index) < Rational(1) && pass.den() != 1;
   }
 
-  std::optional<driver::Event> convert(const TimedEvent& event, std::uint32_t frames) {
-    driver::Event out;
+  // The driver's event for `event` in `out`; false for one it cannot play.
+  bool convert(const TimedEvent& event, std::uint32_t frames, driver::Event& out) {
     out.frames = frames;
     out.gateFrames = frames;
     if (event.kind == TimedEvent::Kind::Rest) {
       out.kind = driver::Event::Kind::Rest;
-      return out;
+      return true;
     }
     out.kind = driver::Event::Kind::Note;
     out.slur = event.slurred;
@@ -213,7 +213,7 @@ class TrackBuilder {
       out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
     }
     const std::optional<std::uint16_t> pitch = pitchOf(event);
-    if (!pitch) return std::nullopt;
+    if (!pitch) return false;
     out.pitch = *pitch;
     if (event.sweep) {
       if (const auto found = model_.sweeps.find(*event.sweep);
@@ -224,7 +224,7 @@ class TrackBuilder {
         warnOfSweepMuting(event, sweep, out.pitch, out.gateFrames);
       }
     }
-    return out;
+    return true;
   }
 
   // The sweep mutes a pulse whose period is below 8 or whose next period

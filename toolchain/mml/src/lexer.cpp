@@ -43,7 +43,7 @@ class Lexer::Scanner {
 
   bool nextLine(std::vector<Token>& tokens) {
     while (!open_.empty() &&
-           open_.back().nextLine >= sources_.file(open_.back().file).lines.size()) {
+           open_.back().nextLine >= sources_.file(open_.back().file).lineCount()) {
       closeFile();
     }
     if (open_.empty()) return false;
@@ -51,7 +51,7 @@ class Lexer::Scanner {
     tokens_ = &tokens;
     const std::size_t index = file.nextLine++;
     lineNumber_ = sources_.addLine({file.file, static_cast<int>(index) + 1, file.from, false});
-    scanLine(sources_.file(file.file).lines[index]);
+    scanLine(sources_.file(file.file).line(static_cast<int>(index) + 1));
     if (pendingInclude_) {
       open_.push_back(std::move(*pendingInclude_));
       pendingInclude_.reset();
@@ -208,10 +208,10 @@ class Lexer::Scanner {
                                          : depth == 0 && isSong(found->identity)) {
         std::string chain;
         for (std::size_t step = depth; step < open_.size(); ++step) {
-          chain += sources_.file(open_[step].file).fileName + " includes ";
+          chain += sources_.file(open_[step].file).fileName() + " includes ";
         }
         diagnostics_.error(text.location, "files include each other in a cycle: " + chain +
-                                              sources_.file(open_[depth].file).fileName);
+                                              sources_.file(open_[depth].file).fileName());
         return;
       }
     }
@@ -227,7 +227,7 @@ class Lexer::Scanner {
   }
 
   std::filesystem::path songPath() const {
-    return open_.front().directory / std::filesystem::path(sources_.file(0).fileName).filename();
+    return open_.front().directory / std::filesystem::path(sources_.file(0).fileName()).filename();
   }
 
   // A file included again is read once; its lines are numbered at each include.

@@ -93,12 +93,29 @@ std::string definitionHeads() {
   return text;
 }
 
-std::optional<int> noteSemitone(std::string_view letter) {
-  if (letter.size() != 1) return std::nullopt;
-  for (const NoteLetter& note : noteLetters()) {
-    if (note.letter == letter[0]) return note.semitone;
+// A table by character of what a lookup in `entries` finds, for the
+// characters that every command's tokens are checked against.
+template <typename Entry, typename Character>
+std::array<const Entry*, 128> byCharacter(std::span<const Entry> entries, Character Entry::*key) {
+  std::array<const Entry*, 128> table{};
+  for (const Entry& entry : entries) {
+    const auto character = static_cast<unsigned char>(entry.*key);
+    if (character < table.size() && table[character] == nullptr) table[character] = &entry;
   }
-  return std::nullopt;
+  return table;
+}
+
+template <typename Entry>
+const Entry* lookUp(const std::array<const Entry*, 128>& table, std::string_view text) {
+  if (text.size() != 1) return nullptr;
+  const auto character = static_cast<unsigned char>(text[0]);
+  return character < table.size() ? table[character] : nullptr;
+}
+
+std::optional<int> noteSemitone(std::string_view letter) {
+  static const auto kTable = byCharacter(noteLetters(), &NoteLetter::letter);
+  const NoteLetter* note = lookUp(kTable, letter);
+  return note != nullptr ? std::optional(note->semitone) : std::nullopt;
 }
 
 std::string describe(const Token& token) {
@@ -535,12 +552,10 @@ class Parser {
   }
 
   const Accidental* peekAccidental() {
+    static const auto kTable = byCharacter(accidentals(), &Accidental::mark);
     const Token& token = peek();
-    if (token.kind != TokenKind::Symbol || token.text.size() != 1) return nullptr;
-    for (const Accidental& accidental : accidentals()) {
-      if (accidental.mark == token.text[0]) return &accidental;
-    }
-    return nullptr;
+    if (token.kind != TokenKind::Symbol) return nullptr;
+    return lookUp(kTable, token.text);
   }
 
   // Past a few dozen dots a length no longer changes by a frame; the count
@@ -1151,11 +1166,14 @@ class Parser {
       keep[unclosed.index] = false;
       if (unclosed.breakIndex) keep[*unclosed.breakIndex] = false;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      if (keep[i]) commands[kept++] = commands[i];
+    // Nearly always every command is kept: then none is moved.
+    if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (keep[i]) commands[kept++] = commands[i];
+      }
+      commands.resize(kept);
     }
-    commands.resize(kept);
     pairRepeats(commands);
   }
 
@@ -1184,28 +1202,46 @@ class Parser {
     }
   }
 
+  // One pass over every channel's commands for all the kinds of definition.
   void checkEnvelopeReferences() {
-    checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
-    checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
-    checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
-    checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
-    checkEnvelopeReferences(CommandKind::Arpeggio, model_.arpeggios);
-    checkEnvelopeReferences(CommandKind::Sweep, model_.sweeps);
-  }
-
-  template <typename Definition>
-  void checkEnvelopeReferences(CommandKind kind, const std::map<int, Definition>& defined) {
-    const CommandInfo& info = commandInfo(kind);
     for (Channel channel : kAllChannels) {
-      if (!info.meaningful[static_cast<std::size_t>(channel)]) continue;
       for (const Command& command : model_.score(channel).commands) {
-        if (command.kind == kind && command.value != kNoPitchEnvelope &&
-            !defined.contains(command.value)) {
-          error(command.location,
-                std::string(info.name) + " " + std::to_string(command.value) + " is not defined");
+        switch (command.kind) {
+          case CommandKind::Envelope:
+            checkReference(command, channel, model_.envelopes);
+            break;
+          case CommandKind::PitchEnvelope:
+            checkReference(command, channel, model_.pitchEnvelopes);
+            break;
+          case CommandKind::DutyEnvelope:
+            checkReference(command, channel, model_.dutyEnvelopes);
+            break;
+          case CommandKind::Vibrato:
+            checkReference(command, channel, model_.vibratos);
+            break;
+          case CommandKind::Arpeggio:
+            checkReference(command, channel, model_.arpeggios);
+            break;
+          case CommandKind::Sweep:
+            checkReference(command, channel, model_.sweeps);
+            break;
+          default:
+            break;
         }
       }
     }
+  }
+
+  template <typename Definition>
+  void checkReference(const Command& command, Channel channel,
+                      const std::map<int, Definition>& defined) {
+    const CommandInfo& info = commandInfo(command.kind);
+    if (!info.meaningful[static_cast<std::size_t>(channel)] || command.value == kNoPitchEnvelope ||
+        defined.contains(command.value)) {
+      return;
+    }
+    error(command.location,
+          std::string(info.name) + " " + std::to_string(command.value) + " is not defined");
   }
 
   Lexer& lexer_;

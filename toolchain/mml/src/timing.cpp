@@ -357,7 +357,7 @@ class ChannelTimer {
     state_.slurLocation = command.location;
   }
 
-  void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
+  void append(TimedEvent::Kind kind, const Command& command, const Rational& length, int number) {
     TimedEvent& event = result_.events.emplace_back();
     event.kind = kind;
     event.location = command.location;
@@ -485,10 +485,11 @@ void warnOfUnequalLengths(const TimedSong& song, Diagnostics& diagnostics) {
 
 }  // namespace
 
-TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {
+TimedSong timeSong(SongModel& model, Diagnostics& diagnostics) {
   TimedSong song;
   for (Channel channel : kAllChannels) {
     song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
+    model.score(channel).commands = std::vector<Command>();
   }
   warnOfUnequalLengths(song, diagnostics);
   return song;
