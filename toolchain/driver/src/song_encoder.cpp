@@ -146,7 +146,8 @@ class ByteWriter {
 // Pitches of the tone channels, the most used first, indexed by a note byte.
 std::map<std::uint16_t, std::uint8_t> pitchTable(
     const std::array<PlayableTrack, kVoiceCount>& tracks) {
-  std::map<std::uint16_t, std::size_t> uses;
+  // Counted by timer period, an array rather than a map: a look-up for every note.
+  std::vector<std::size_t> uses(0x800, 0);
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     if (!isTonal(static_cast<Voice>(v))) continue;
     for (const Event& event : tracks[v].events) {
@@ -154,7 +155,9 @@ std::map<std::uint16_t, std::uint8_t> pitchTable(
     }
   }
   std::vector<std::pair<std::size_t, std::uint16_t>> byUse;
-  for (const auto& [pitch, count] : uses) byUse.emplace_back(count, pitch);
+  for (std::size_t pitch = 0; pitch < uses.size(); ++pitch) {
+    if (uses[pitch] > 0) byUse.emplace_back(uses[pitch], static_cast<std::uint16_t>(pitch));
+  }
   std::stable_sort(byUse.begin(), byUse.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::map<std::uint16_t, std::uint8_t> table;

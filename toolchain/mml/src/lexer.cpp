@@ -74,7 +74,7 @@ class Lexer::Scanner {
       }
       const char c = line_[pos_];
       if (isBlank(c)) {
-        advance(1);
+        advanceAscii(1);
       } else if (c == ';') {
         break;
       } else if (startsBlockComment()) {
@@ -86,7 +86,9 @@ class Lexer::Scanner {
       } else {
         const std::size_t length = utf8CharLength(static_cast<unsigned char>(c));
         push(TokenKind::Symbol, line_.substr(pos_, length));
-        advance(length);
+        // One character, one column.
+        pos_ += length;
+        ++column_;
       }
     }
     push(TokenKind::EndOfLine, {});
@@ -139,8 +141,8 @@ class Lexer::Scanner {
       ++end;
     }
     token.text = line_.substr(pos_, end - pos_);
-    advanceTo(end);
-    tokens_->push_back(std::move(token));
+    advanceAscii(end - pos_);
+    tokens_->push_back(token);
   }
 
   void scanString() {
@@ -252,6 +254,12 @@ class Lexer::Scanner {
   Location here() const { return {lineNumber_, column_}; }
 
   void advance(std::size_t bytes) { advanceTo(pos_ + bytes); }
+
+  // Over text known to be ASCII, such as blanks and digits: a byte a column.
+  void advanceAscii(std::size_t bytes) {
+    pos_ += bytes;
+    column_ += static_cast<int>(bytes);
+  }
 
   // Columns count characters, so that a caret lines up under text in any script.
   void advanceTo(std::size_t target) {

@@ -202,9 +202,15 @@ class Parser {
  private:
   // The tokens of the line being read; a token stays valid until its
   // line's end has been passed.
+  // Inline while the line has tokens left, as for nearly every call.
   const Token& peek() {
+    if (pos_ < line_.size()) [[likely]]
+      return line_[pos_];
+    return peekNextLine();
+  }
+  [[gnu::noinline]] const Token& peekNextLine() {
     static const Token kEnd{};
-    if (pos_ >= line_.size() && !exhausted_) {
+    if (!exhausted_) {
       line_.clear();
       pos_ = 0;
       exhausted_ = !lexer_.nextLine(line_);
@@ -1113,7 +1119,7 @@ class Parser {
       std::optional<std::size_t> breakIndex;
     };
     std::vector<Open> open;
-    std::vector<bool> keep(commands.size(), true);
+    std::vector<std::size_t> dropped;  // nearly always none
     std::optional<std::size_t> loopPoint;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       Command& command = commands[i];
@@ -1127,10 +1133,10 @@ class Parser {
         case CommandKind::RepeatBreak:
           if (open.empty()) {
             error(command.location, "'|' stands outside any repeat");
-            keep[i] = false;
+            dropped.push_back(i);
           } else if (open.back().breakIndex) {
             error(command.location, "a repeat has one '|' at most");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             open.back().breakIndex = i;
           }
@@ -1138,7 +1144,7 @@ class Parser {
         case CommandKind::RepeatClose:
           if (open.empty()) {
             error(command.location, "']' has no '[' before it");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             open.pop_back();
           }
@@ -1146,13 +1152,13 @@ class Parser {
         case CommandKind::LoopPoint:
           if (!open.empty()) {
             error(command.location, "the loop point 'L' cannot stand inside a repeat");
-            keep[i] = false;
+            dropped.push_back(i);
           } else if (loopPoint) {
             error(command.location, "a second loop point 'L' on one channel (the first is at " +
                                         lexer_.sources().lineReference(
                                             commands[*loopPoint].location, command.location) +
                                         ")");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             loopPoint = i;
           }
@@ -1163,14 +1169,19 @@ class Parser {
     }
     for (const Open& unclosed : open) {
       error(commands[unclosed.index].location, "'[' is not closed");
-      keep[unclosed.index] = false;
-      if (unclosed.breakIndex) keep[*unclosed.breakIndex] = false;
+      dropped.push_back(unclosed.index);
+      if (unclosed.breakIndex) dropped.push_back(*unclosed.breakIndex);
     }
-    // Nearly always every command is kept: then none is moved.
-    if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
+    if (!dropped.empty()) {
+      std::sort(dropped.begin(), dropped.end());
       std::size_t kept = 0;
+      auto next = dropped.begin();
       for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (keep[i]) commands[kept++] = commands[i];
+        if (next != dropped.end() && *next == i) {
+          ++next;
+          continue;
+        }
+        commands[kept++] = commands[i];
       }
       commands.resize(kept);
     }

@@ -25,12 +25,13 @@ struct PlayState {
   int tempo = commandInfo(CommandKind::Tempo).defaultValue;
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
-  std::optional<int> envelope;
-  std::optional<int> pitchEnvelope;
-  std::optional<int> dutyEnvelope;
-  std::optional<int> vibrato;
-  std::optional<int> arpeggio;
-  std::optional<int> sweep;
+  // Numbers 0 to 63, as the parser checked, kept as each event holds them.
+  std::optional<std::uint8_t> envelope;
+  std::optional<std::uint8_t> pitchEnvelope;
+  std::optional<std::uint8_t> dutyEnvelope;
+  std::optional<std::uint8_t> vibrato;
+  std::optional<std::uint8_t> arpeggio;
+  std::optional<std::uint8_t> sweep;
   int level = commandInfo(CommandKind::Level).defaultValue;
   int glide = 0;
   int slide = 0;
@@ -177,7 +178,7 @@ class ChannelTimer {
         state_.envelope.reset();
         break;
       case CommandKind::Envelope:
-        if (meaningful(command.kind)) state_.envelope = command.value;
+        if (meaningful(command.kind)) state_.envelope = static_cast<std::uint8_t>(command.value);
         break;
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
@@ -246,9 +247,9 @@ class ChannelTimer {
   }
 
   // What `@p`, `@t`, `@m`, `@n` and `@h` name: a number, or without one none.
-  static std::optional<int> numberOrNone(const Command& command) {
+  static std::optional<std::uint8_t> numberOrNone(const Command& command) {
     if (command.value == kNoPitchEnvelope) return std::nullopt;
-    return command.value;
+    return static_cast<std::uint8_t>(command.value);
   }
 
   void shiftOctave(const Command& command, int step) {
