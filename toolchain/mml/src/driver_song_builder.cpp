@@ -136,10 +136,7 @@ class TrackBuilder {
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
       if (frames <= 0 || (i >= loopEvent && shorterThanAFrameInSomePass(i))) {
-        diagnostics_.error(event.location,
-                           std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
-                               " is shorter than one frame at tempo " +
-                               std::to_string(event.tempo));
+        reportShorterThanAFrame(event);
         continue;
       }
       if (frames > std::numeric_limits<std::uint32_t>::max()) {
@@ -162,6 +159,12 @@ class TrackBuilder {
   }
 
  private:
+  [[gnu::cold]] void reportShorterThanAFrame(const TimedEvent& event) {
+    diagnostics_.error(event.location,
+                       std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
+                           " is shorter than one frame at tempo " + std::to_string(event.tempo));
+  }
+
   // The frame where event `index` starts (the channel's end for the index
   // past the last): the one nearest its exact time. The driver starts every
   // later pass's events on the frames nearest theirs.
@@ -273,33 +276,40 @@ class TrackBuilder {
         return timerPeriod(event, trianglePeriod(number, model_.region) - event.detune,
                            kTrianglePeriodRange);
       case Channel::D:
-        if (number < 0 || number >= kNoiseNoteCount) {
-          diagnostics_.error(event.location,
-                             "noise note " + noteName(number) + " is out of range (o0 c to o1 d+)");
-          return std::nullopt;
-        }
+        if (number < 0 || number >= kNoiseNoteCount) return noiseOutOfRange(event);
         return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
       case Channel::E:
         // A sample whose file could not be read has had its message already.
-        if (!model_.samples.contains(number)) {
-          diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
-                                                 noteName(number) + ") is not defined");
-          return std::nullopt;
-        }
+        if (!model_.samples.contains(number)) return sampleUndefined(event);
         return static_cast<std::uint16_t>(number);
     }
     return std::nullopt;
   }
 
   std::optional<std::uint16_t> timerPeriod(const TimedEvent& event, long period, Range range) {
-    if (period < range.min || period > range.max) {
-      diagnostics_.error(event.location,
-                         "note " + noteName(event.noteNumber) + " is out of range on " +
-                             std::string(channelDescription(channel_)) + " (timer period " +
-                             std::to_string(period) + "; it plays " + rangeText(range) + ")");
-      return std::nullopt;
-    }
+    if (period < range.min || period > range.max) return timerOutOfRange(event, period, range);
     return static_cast<std::uint16_t>(period);
+  }
+
+  // The messages are built apart, so that the look-up for every note stays small.
+  [[gnu::cold]] std::nullopt_t timerOutOfRange(const TimedEvent& event, long period, Range range) {
+    diagnostics_.error(event.location,
+                       "note " + noteName(event.noteNumber) + " is out of range on " +
+                           std::string(channelDescription(channel_)) + " (timer period " +
+                           std::to_string(period) + "; it plays " + rangeText(range) + ")");
+    return std::nullopt;
+  }
+
+  [[gnu::cold]] std::nullopt_t noiseOutOfRange(const TimedEvent& event) {
+    diagnostics_.error(event.location, "noise note " + noteName(event.noteNumber) +
+                                           " is out of range (o0 c to o1 d+)");
+    return std::nullopt;
+  }
+
+  [[gnu::cold]] std::nullopt_t sampleUndefined(const TimedEvent& event) {
+    diagnostics_.error(event.location, "sample " + std::to_string(event.noteNumber) + " (note " +
+                                           noteName(event.noteNumber) + ") is not defined");
+    return std::nullopt;
   }
 
   Channel channel_;

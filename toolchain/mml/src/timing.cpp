@@ -383,13 +383,15 @@ class ChannelTimer {
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);
-    if (result_.events.size() > kMaxEventsPerChannel) {
-      diagnostics_.error(command.location, channelName() + " plays more than " +
-                                               std::to_string(kMaxEventsPerChannel) +
-                                               " notes and rests" + unrolledNote() +
-                                               "; no NSF holds that many");
-      tooManyEvents_ = true;
-    }
+    if (result_.events.size() > kMaxEventsPerChannel) reportTooManyEvents(command);
+  }
+
+  // Apart from the path of every event, which stays small without it.
+  [[gnu::cold]] void reportTooManyEvents(const Command& command) {
+    diagnostics_.error(command.location,
+                       channelName() + " plays more than " + std::to_string(kMaxEventsPerChannel) +
+                           " notes and rests" + unrolledNote() + "; no NSF holds that many");
+    tooManyEvents_ = true;
   }
 
   void advance(const Rational& length) { now_ += length; }
