@@ -22,9 +22,9 @@ bool isTonal(Voice voice) {
 // and the loop point's index among them. An event of a loop may start a
 // frame late in some passes: from which accumulator value on, for each.
 struct PlayableTrack {
-  // The track's own events when they all fit as they are, else `parts`.
+  // The track's own events when they all fit as they are, else `cutEvents`.
   std::span<const Event> events;
-  std::vector<Event> parts;
+  std::vector<Event> cutEvents;
   std::vector<std::optional<std::uint32_t>> lateFrom;  // empty: none starts late
   std::optional<std::size_t> loopEvent;
   std::optional<std::uint32_t> endLateFrom;  // the pass's end, for a loop
@@ -98,9 +98,9 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
   }
   std::vector<std::optional<std::uint32_t>> lateFrom;
   lateFrom.reserve(source->events.size());
-  playable.parts.reserve(source->events.size());
+  playable.cutEvents.reserve(source->events.size());
   for (std::size_t i = 0; i < source->events.size(); ++i) {
-    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.parts.size();
+    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.cutEvents.size();
     const Event& event = source->events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
@@ -116,7 +116,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
         part.slur = true;
       }
       part.gateFrames = std::min(gate, part.frames);
-      playable.parts.push_back(part);
+      playable.cutEvents.push_back(part);
       // The parts of an event start late together.
       lateFrom.push_back(playable.lateFrom[i]);
       frames -= part.frames;
@@ -125,7 +125,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
     }
   }
   playable.lateFrom = std::move(lateFrom);
-  playable.events = playable.parts;
+  playable.events = playable.cutEvents;
   return playable;
 }
 
