@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "byte_code.hpp"
 #include "loop_timing.hpp"
@@ -22,11 +23,24 @@ bool isTonal(Voice voice) {
 // and the loop point's index among them. An event of a loop may start a
 // frame late in some passes: from which accumulator value on, for each.
 struct PlayableTrack {
-  std::vector<Event> events;
-  std::vector<std::optional<std::uint32_t>> lateFrom;
+  // The track's own events when they all fit as they are, else `cutEvents`.
+  std::span<const Event> events;
+  std::vector<Event> cutEvents;
+  std::vector<std::optional<std::uint32_t>> lateFrom;  // empty: none starts late
   std::optional<std::size_t> loopEvent;
   std::optional<std::uint32_t> endLateFrom;  // the pass's end, for a loop
+
+  std::optional<std::uint32_t> lateAt(std::size_t index) const {
+    if (index == events.size()) return endLateFrom;
+    return lateFrom.empty() ? std::nullopt : lateFrom[index];
+  }
 };
+
+// Whether the driver plays the event as it is, without cutting it.
+bool fitsAsItIs(const Event& event) {
+  return event.frames >= 1 && event.frames <= bc::kMaxEventFrames && event.gateFrames >= 1 &&
+         event.gateFrames <= event.frames;
+}
 
 // Each event of the loop as long as it is in a pass whose events all start
 // on time, floor(offset) frames after the pass's start, and from which
@@ -70,20 +84,24 @@ Track relaidLoop(const Track& track, const LoopTiming& timing, PlayableTrack& pl
 
 PlayableTrack playableTrack(const Track& track, Voice voice) {
   PlayableTrack playable;
-  // Only a loop is relaid; a track without one is read where it is.
+  // Only a loop is relaid; a track without one is read where it is, and
+  // copied only when some event has to be cut.
   Track relaid;
   const Track* source = &track;
   if (track.loop && track.loop->firstEvent < track.events.size()) {
     relaid = relaidLoop(track, loopTiming(*track.loop), playable);
     source = &relaid;
+  } else if (std::ranges::all_of(track.events, fitsAsItIs)) {
+    playable.events = track.events;
+    return playable;
   } else {
     playable.lateFrom.assign(track.events.size(), std::nullopt);
   }
   std::vector<std::optional<std::uint32_t>> lateFrom;
   lateFrom.reserve(source->events.size());
-  playable.events.reserve(source->events.size());
+  playable.cutEvents.reserve(source->events.size());
   for (std::size_t i = 0; i < source->events.size(); ++i) {
-    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.events.size();
+    if (track.loop && track.loop->firstEvent == i) playable.loopEvent = playable.cutEvents.size();
     const Event& event = source->events[i];
     std::uint32_t frames = std::max<std::uint32_t>(event.frames, 1);
     std::uint32_t gate = std::clamp<std::uint32_t>(event.gateFrames, 1, frames);
@@ -99,7 +117,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
         part.slur = true;
       }
       part.gateFrames = std::min(gate, part.frames);
-      playable.events.push_back(part);
+      playable.cutEvents.push_back(part);
       // The parts of an event start late together.
       lateFrom.push_back(playable.lateFrom[i]);
       frames -= part.frames;
@@ -108,6 +126,7 @@ PlayableTrack playableTrack(const Track& track, Voice voice) {
     }
   }
   playable.lateFrom = std::move(lateFrom);
+  playable.events = playable.cutEvents;
   return playable;
 }
 
@@ -128,7 +147,8 @@ class ByteWriter {
 // Pitches of the tone channels, the most used first, indexed by a note byte.
 std::map<std::uint16_t, std::uint8_t> pitchTable(
     const std::array<PlayableTrack, kVoiceCount>& tracks) {
-  std::map<std::uint16_t, std::size_t> uses;
+  // Counted by timer period, an array rather than a map: a look-up for every note.
+  std::vector<std::size_t> uses(0x800, 0);
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     if (!isTonal(static_cast<Voice>(v))) continue;
     for (const Event& event : tracks[v].events) {
@@ -136,7 +156,9 @@ std::map<std::uint16_t, std::uint8_t> pitchTable(
     }
   }
   std::vector<std::pair<std::size_t, std::uint16_t>> byUse;
-  for (const auto& [pitch, count] : uses) byUse.emplace_back(count, pitch);
+  for (std::size_t pitch = 0; pitch < uses.size(); ++pitch) {
+    if (uses[pitch] > 0) byUse.emplace_back(uses[pitch], static_cast<std::uint16_t>(pitch));
+  }
   std::stable_sort(byUse.begin(), byUse.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::map<std::uint16_t, std::uint8_t> table;
@@ -359,8 +381,7 @@ class TrackEncoder {
         slide(event);
       }
       // The event's length depends on whether the next one starts late.
-      const bool last = i + 1 == track.events.size();
-      late(last ? track.endLateFrom : track.lateFrom[i + 1]);
+      late(track.lateAt(i + 1));
       play(event);
     }
     out_.byte(bc::kEnd);

@@ -136,19 +136,16 @@ class TrackBuilder {
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
       if (frames <= 0 || (i >= loopEvent && shorterThanAFrameInSomePass(i))) {
-        diagnostics_.error(event.location,
-                           std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
-                               " is shorter than one frame at tempo " +
-                               std::to_string(event.tempo));
+        reportShorterThanAFrame(event);
         continue;
       }
       if (frames > std::numeric_limits<std::uint32_t>::max()) {
         diagnostics_.error(event.location, "this event is too long");
         continue;
       }
-      if (std::optional<driver::Event> converted =
-              convert(event, static_cast<std::uint32_t>(frames))) {
-        track.events.push_back(*converted);
+      // Built in place; a note that cannot be played is taken back out.
+      if (!convert(event, static_cast<std::uint32_t>(frames), track.events.emplace_back())) {
+        track.events.pop_back();
       }
     }
     if (loopEvent < events.size()) {
@@ -162,6 +159,12 @@ class TrackBuilder {
   }
 
  private:
+  [[gnu::cold]] void reportShorterThanAFrame(const TimedEvent& event) {
+    diagnostics_.error(event.location,
+                       std::string(event.kind == TimedEvent::Kind::Note ? "note" : "rest") +
+                           " is shorter than one frame at tempo " + std::to_string(event.tempo));
+  }
+
   // The frame where event `index` starts (the channel's end for the index
   // past the last): the one nearest its exact time. The driver starts every
   // later pass's events on the frames nearest theirs.
@@ -178,13 +181,13 @@ class TrackBuilder {
     return timed_.lengthOf(index) < Rational(1) && pass.den() != 1;
   }
 
-  std::optional<driver::Event> convert(const TimedEvent& event, std::uint32_t frames) {
-    driver::Event out;
+  // The driver's event for `event` in `out`; false for one it cannot play.
+  bool convert(const TimedEvent& event, std::uint32_t frames, driver::Event& out) {
     out.frames = frames;
     out.gateFrames = frames;
     if (event.kind == TimedEvent::Kind::Rest) {
       out.kind = driver::Event::Kind::Rest;
-      return out;
+      return true;
     }
     out.kind = driver::Event::Kind::Note;
     out.slur = event.slurred;
@@ -213,7 +216,7 @@ class TrackBuilder {
       out.gateFrames = static_cast<std::uint32_t>(std::clamp<std::int64_t>(gate, 1, frames));
     }
     const std::optional<std::uint16_t> pitch = pitchOf(event);
-    if (!pitch) return std::nullopt;
+    if (!pitch) return false;
     out.pitch = *pitch;
     if (event.sweep) {
       if (const auto found = model_.sweeps.find(*event.sweep);
@@ -224,7 +227,7 @@ class TrackBuilder {
         warnOfSweepMuting(event, sweep, out.pitch, out.gateFrames);
       }
     }
-    return out;
+    return true;
   }
 
   // The sweep mutes a pulse whose period is below 8 or whose next period
@@ -273,33 +276,40 @@ class TrackBuilder {
         return timerPeriod(event, trianglePeriod(number, model_.region) - event.detune,
                            kTrianglePeriodRange);
       case Channel::D:
-        if (number < 0 || number >= kNoiseNoteCount) {
-          diagnostics_.error(event.location,
-                             "noise note " + noteName(number) + " is out of range (o0 c to o1 d+)");
-          return std::nullopt;
-        }
+        if (number < 0 || number >= kNoiseNoteCount) return noiseOutOfRange(event);
         return static_cast<std::uint16_t>(kNoiseNoteCount - 1 - number);
       case Channel::E:
         // A sample whose file could not be read has had its message already.
-        if (!model_.samples.contains(number)) {
-          diagnostics_.error(event.location, "sample " + std::to_string(number) + " (note " +
-                                                 noteName(number) + ") is not defined");
-          return std::nullopt;
-        }
+        if (!model_.samples.contains(number)) return sampleUndefined(event);
         return static_cast<std::uint16_t>(number);
     }
     return std::nullopt;
   }
 
   std::optional<std::uint16_t> timerPeriod(const TimedEvent& event, long period, Range range) {
-    if (period < range.min || period > range.max) {
-      diagnostics_.error(event.location,
-                         "note " + noteName(event.noteNumber) + " is out of range on " +
-                             std::string(channelDescription(channel_)) + " (timer period " +
-                             std::to_string(period) + "; it plays " + rangeText(range) + ")");
-      return std::nullopt;
-    }
+    if (period < range.min || period > range.max) return timerOutOfRange(event, period, range);
     return static_cast<std::uint16_t>(period);
+  }
+
+  // The messages are built apart, so that the look-up for every note stays small.
+  [[gnu::cold]] std::nullopt_t timerOutOfRange(const TimedEvent& event, long period, Range range) {
+    diagnostics_.error(event.location,
+                       "note " + noteName(event.noteNumber) + " is out of range on " +
+                           std::string(channelDescription(channel_)) + " (timer period " +
+                           std::to_string(period) + "; it plays " + rangeText(range) + ")");
+    return std::nullopt;
+  }
+
+  [[gnu::cold]] std::nullopt_t noiseOutOfRange(const TimedEvent& event) {
+    diagnostics_.error(event.location, "noise note " + noteName(event.noteNumber) +
+                                           " is out of range (o0 c to o1 d+)");
+    return std::nullopt;
+  }
+
+  [[gnu::cold]] std::nullopt_t sampleUndefined(const TimedEvent& event) {
+    diagnostics_.error(event.location, "sample " + std::to_string(event.noteNumber) + " (note " +
+                                           noteName(event.noteNumber) + ") is not defined");
+    return std::nullopt;
   }
 
   Channel channel_;

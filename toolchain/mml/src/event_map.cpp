@@ -32,7 +32,7 @@ EventMap eventMap(const CompileResult& result) {
   EventMap map;
   if (result.hasErrors) return map;
   for (std::uint32_t file = 0; file < result.sources.fileCount(); ++file) {
-    map.files.push_back(result.sources.file(file).fileName);
+    map.files.push_back(result.sources.file(file).fileName());
   }
   for (Channel channel : kAllChannels) {
     const auto index = static_cast<std::size_t>(channel);

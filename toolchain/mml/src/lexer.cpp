@@ -43,7 +43,7 @@ class Lexer::Scanner {
 
   bool nextLine(std::vector<Token>& tokens) {
     while (!open_.empty() &&
-           open_.back().nextLine >= sources_.file(open_.back().file).lines.size()) {
+           open_.back().nextLine >= sources_.file(open_.back().file).lineCount()) {
       closeFile();
     }
     if (open_.empty()) return false;
@@ -51,7 +51,7 @@ class Lexer::Scanner {
     tokens_ = &tokens;
     const std::size_t index = file.nextLine++;
     lineNumber_ = sources_.addLine({file.file, static_cast<int>(index) + 1, file.from, false});
-    scanLine(sources_.file(file.file).lines[index]);
+    scanLine(sources_.file(file.file).line(static_cast<int>(index) + 1));
     if (pendingInclude_) {
       open_.push_back(std::move(*pendingInclude_));
       pendingInclude_.reset();
@@ -74,7 +74,7 @@ class Lexer::Scanner {
       }
       const char c = line_[pos_];
       if (isBlank(c)) {
-        advance(1);
+        advanceAscii(1);
       } else if (c == ';') {
         break;
       } else if (startsBlockComment()) {
@@ -86,7 +86,9 @@ class Lexer::Scanner {
       } else {
         const std::size_t length = utf8CharLength(static_cast<unsigned char>(c));
         push(TokenKind::Symbol, line_.substr(pos_, length));
-        advance(length);
+        // One character, one column.
+        pos_ += length;
+        ++column_;
       }
     }
     push(TokenKind::EndOfLine, {});
@@ -139,8 +141,8 @@ class Lexer::Scanner {
       ++end;
     }
     token.text = line_.substr(pos_, end - pos_);
-    advanceTo(end);
-    tokens_->push_back(std::move(token));
+    advanceAscii(end - pos_);
+    tokens_->push_back(token);
   }
 
   void scanString() {
@@ -208,10 +210,10 @@ class Lexer::Scanner {
                                          : depth == 0 && isSong(found->identity)) {
         std::string chain;
         for (std::size_t step = depth; step < open_.size(); ++step) {
-          chain += sources_.file(open_[step].file).fileName + " includes ";
+          chain += sources_.file(open_[step].file).fileName() + " includes ";
         }
         diagnostics_.error(text.location, "files include each other in a cycle: " + chain +
-                                              sources_.file(open_[depth].file).fileName);
+                                              sources_.file(open_[depth].file).fileName());
         return;
       }
     }
@@ -227,7 +229,7 @@ class Lexer::Scanner {
   }
 
   std::filesystem::path songPath() const {
-    return open_.front().directory / std::filesystem::path(sources_.file(0).fileName).filename();
+    return open_.front().directory / std::filesystem::path(sources_.file(0).fileName()).filename();
   }
 
   // A file included again is read once; its lines are numbered at each include.
@@ -252,6 +254,12 @@ class Lexer::Scanner {
   Location here() const { return {lineNumber_, column_}; }
 
   void advance(std::size_t bytes) { advanceTo(pos_ + bytes); }
+
+  // Over text known to be ASCII, such as blanks and digits: a byte a column.
+  void advanceAscii(std::size_t bytes) {
+    pos_ += bytes;
+    column_ += static_cast<int>(bytes);
+  }
 
   // Columns count characters, so that a caret lines up under text in any script.
   void advanceTo(std::size_t target) {

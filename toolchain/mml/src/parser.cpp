@@ -93,12 +93,29 @@ std::string definitionHeads() {
   return text;
 }
 
-std::optional<int> noteSemitone(std::string_view letter) {
-  if (letter.size() != 1) return std::nullopt;
-  for (const NoteLetter& note : noteLetters()) {
-    if (note.letter == letter[0]) return note.semitone;
+// A table by character of what a lookup in `entries` finds, for the
+// characters that every command's tokens are checked against.
+template <typename Entry, typename Character>
+std::array<const Entry*, 128> byCharacter(std::span<const Entry> entries, Character Entry::*key) {
+  std::array<const Entry*, 128> table{};
+  for (const Entry& entry : entries) {
+    const auto character = static_cast<unsigned char>(entry.*key);
+    if (character < table.size() && table[character] == nullptr) table[character] = &entry;
   }
-  return std::nullopt;
+  return table;
+}
+
+template <typename Entry>
+const Entry* lookUp(const std::array<const Entry*, 128>& table, std::string_view text) {
+  if (text.size() != 1) return nullptr;
+  const auto character = static_cast<unsigned char>(text[0]);
+  return character < table.size() ? table[character] : nullptr;
+}
+
+std::optional<int> noteSemitone(std::string_view letter) {
+  static const auto kTable = byCharacter(noteLetters(), &NoteLetter::letter);
+  const NoteLetter* note = lookUp(kTable, letter);
+  return note != nullptr ? std::optional(note->semitone) : std::nullopt;
 }
 
 std::string describe(const Token& token) {
@@ -185,9 +202,15 @@ class Parser {
  private:
   // The tokens of the line being read; a token stays valid until its
   // line's end has been passed.
+  // Inline while the line has tokens left, as for nearly every call.
   const Token& peek() {
+    if (pos_ < line_.size()) [[likely]]
+      return line_[pos_];
+    return peekNextLine();
+  }
+  [[gnu::noinline]] const Token& peekNextLine() {
     static const Token kEnd{};
-    if (pos_ >= line_.size() && !exhausted_) {
+    if (!exhausted_) {
       line_.clear();
       pos_ = 0;
       exhausted_ = !lexer_.nextLine(line_);
@@ -535,12 +558,10 @@ class Parser {
   }
 
   const Accidental* peekAccidental() {
+    static const auto kTable = byCharacter(accidentals(), &Accidental::mark);
     const Token& token = peek();
-    if (token.kind != TokenKind::Symbol || token.text.size() != 1) return nullptr;
-    for (const Accidental& accidental : accidentals()) {
-      if (accidental.mark == token.text[0]) return &accidental;
-    }
-    return nullptr;
+    if (token.kind != TokenKind::Symbol) return nullptr;
+    return lookUp(kTable, token.text);
   }
 
   // Past a few dozen dots a length no longer changes by a frame; the count
@@ -1098,7 +1119,7 @@ class Parser {
       std::optional<std::size_t> breakIndex;
     };
     std::vector<Open> open;
-    std::vector<bool> keep(commands.size(), true);
+    std::vector<std::size_t> dropped;  // nearly always none
     std::optional<std::size_t> loopPoint;
     for (std::size_t i = 0; i < commands.size(); ++i) {
       Command& command = commands[i];
@@ -1112,10 +1133,10 @@ class Parser {
         case CommandKind::RepeatBreak:
           if (open.empty()) {
             error(command.location, "'|' stands outside any repeat");
-            keep[i] = false;
+            dropped.push_back(i);
           } else if (open.back().breakIndex) {
             error(command.location, "a repeat has one '|' at most");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             open.back().breakIndex = i;
           }
@@ -1123,7 +1144,7 @@ class Parser {
         case CommandKind::RepeatClose:
           if (open.empty()) {
             error(command.location, "']' has no '[' before it");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             open.pop_back();
           }
@@ -1131,13 +1152,13 @@ class Parser {
         case CommandKind::LoopPoint:
           if (!open.empty()) {
             error(command.location, "the loop point 'L' cannot stand inside a repeat");
-            keep[i] = false;
+            dropped.push_back(i);
           } else if (loopPoint) {
             error(command.location, "a second loop point 'L' on one channel (the first is at " +
                                         lexer_.sources().lineReference(
                                             commands[*loopPoint].location, command.location) +
                                         ")");
-            keep[i] = false;
+            dropped.push_back(i);
           } else {
             loopPoint = i;
           }
@@ -1148,14 +1169,22 @@ class Parser {
     }
     for (const Open& unclosed : open) {
       error(commands[unclosed.index].location, "'[' is not closed");
-      keep[unclosed.index] = false;
-      if (unclosed.breakIndex) keep[*unclosed.breakIndex] = false;
+      dropped.push_back(unclosed.index);
+      if (unclosed.breakIndex) dropped.push_back(*unclosed.breakIndex);
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      if (keep[i]) commands[kept++] = commands[i];
+    if (!dropped.empty()) {
+      std::sort(dropped.begin(), dropped.end());
+      std::size_t kept = 0;
+      auto next = dropped.begin();
+      for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (next != dropped.end() && *next == i) {
+          ++next;
+          continue;
+        }
+        commands[kept++] = commands[i];
+      }
+      commands.resize(kept);
     }
-    commands.resize(kept);
     pairRepeats(commands);
   }
 
@@ -1184,28 +1213,46 @@ class Parser {
     }
   }
 
+  // One pass over every channel's commands for all the kinds of definition.
   void checkEnvelopeReferences() {
-    checkEnvelopeReferences(CommandKind::Envelope, model_.envelopes);
-    checkEnvelopeReferences(CommandKind::PitchEnvelope, model_.pitchEnvelopes);
-    checkEnvelopeReferences(CommandKind::DutyEnvelope, model_.dutyEnvelopes);
-    checkEnvelopeReferences(CommandKind::Vibrato, model_.vibratos);
-    checkEnvelopeReferences(CommandKind::Arpeggio, model_.arpeggios);
-    checkEnvelopeReferences(CommandKind::Sweep, model_.sweeps);
-  }
-
-  template <typename Definition>
-  void checkEnvelopeReferences(CommandKind kind, const std::map<int, Definition>& defined) {
-    const CommandInfo& info = commandInfo(kind);
     for (Channel channel : kAllChannels) {
-      if (!info.meaningful[static_cast<std::size_t>(channel)]) continue;
       for (const Command& command : model_.score(channel).commands) {
-        if (command.kind == kind && command.value != kNoPitchEnvelope &&
-            !defined.contains(command.value)) {
-          error(command.location,
-                std::string(info.name) + " " + std::to_string(command.value) + " is not defined");
+        switch (command.kind) {
+          case CommandKind::Envelope:
+            checkReference(command, channel, model_.envelopes);
+            break;
+          case CommandKind::PitchEnvelope:
+            checkReference(command, channel, model_.pitchEnvelopes);
+            break;
+          case CommandKind::DutyEnvelope:
+            checkReference(command, channel, model_.dutyEnvelopes);
+            break;
+          case CommandKind::Vibrato:
+            checkReference(command, channel, model_.vibratos);
+            break;
+          case CommandKind::Arpeggio:
+            checkReference(command, channel, model_.arpeggios);
+            break;
+          case CommandKind::Sweep:
+            checkReference(command, channel, model_.sweeps);
+            break;
+          default:
+            break;
         }
       }
     }
+  }
+
+  template <typename Definition>
+  void checkReference(const Command& command, Channel channel,
+                      const std::map<int, Definition>& defined) {
+    const CommandInfo& info = commandInfo(command.kind);
+    if (!info.meaningful[static_cast<std::size_t>(channel)] || command.value == kNoPitchEnvelope ||
+        defined.contains(command.value)) {
+      return;
+    }
+    error(command.location,
+          std::string(info.name) + " " + std::to_string(command.value) + " is not defined");
   }
 
   Lexer& lexer_;

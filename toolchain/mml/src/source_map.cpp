@@ -9,7 +9,7 @@ std::uint32_t SourceMap::addFile(SourceText text) {
 
 std::uint32_t SourceMap::fileNamed(std::string_view name) const {
   for (std::uint32_t index = 0; index < fileCount(); ++index) {
-    if (files_[index].fileName == name) return index;
+    if (files_[index].fileName() == name) return index;
   }
   return fileCount();
 }
@@ -28,7 +28,7 @@ SourceMap::Place SourceMap::place(Location location) const {
 std::string SourceMap::lineReference(Location at, Location from) const {
   const Place target = place(at);
   std::string reference =
-      target.file == place(from).file ? std::string("line ") : files_[target.file].fileName + ":";
+      target.file == place(from).file ? std::string("line ") : files_[target.file].fileName() + ":";
   return reference + std::to_string(target.location.line);
 }
 
@@ -36,14 +36,14 @@ Diagnostic SourceMap::resolved(Diagnostic diagnostic) const {
   if (files_.empty()) return diagnostic;
   Location at = diagnostic.location;
   const Place where = place(at);
-  diagnostic.file = files_[where.file].fileName;
+  diagnostic.file = files_[where.file].fileName();
   diagnostic.location = where.location;
   while (at.line >= 1 && at.line <= lineCount() && origin(at.line).from.line > 0) {
     const LineOrigin& line = origin(at.line);
     at = line.from;
     const Place cause = place(at);
     diagnostic.context.push_back(
-        {files_[cause.file].fileName, cause.location,
+        {files_[cause.file].fileName(), cause.location,
          line.phrase ? DiagnosticContext::Cause::PhraseUse : DiagnosticContext::Cause::Include});
   }
   return diagnostic;

@@ -6,41 +6,34 @@
 #include "tambrel/mml/utf8.hpp"
 
 namespace tambrel::mml {
-namespace {
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
+void SourceText::setText(std::string text) {
+  text_ = std::move(text);
+  lines_.clear();
+  const std::string_view all(text_);
   std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    std::string_view line =
-        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  while (start <= all.size()) {
+    const std::size_t end = all.find('\n', start);
+    std::size_t size = (end == std::string_view::npos ? all.size() : end) - start;
+    if (size > 0 && all[start + size - 1] == '\r') --size;
     if (end == std::string_view::npos) {
-      if (!line.empty()) lines.emplace_back(line);
+      if (size > 0)
+        lines_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
       break;
     }
-    lines.emplace_back(line);
+    lines_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
     start = end + 1;
   }
-  return lines;
-}
-
-}  // namespace
-
-std::string_view SourceText::line(int number) const {
-  if (number < 1 || static_cast<std::size_t>(number) > lines.size()) return {};
-  return lines[static_cast<std::size_t>(number) - 1];
 }
 
 SourceText decodeSource(std::string_view bytes, std::string fileName, Diagnostics& diagnostics) {
-  SourceText source{std::move(fileName), {}};
+  SourceText source(std::move(fileName));
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   if (isValidUtf8(bytes)) {
-    source.lines = splitLines(bytes);
-  } else if (const std::optional<std::string> converted = shiftJisToUtf8(bytes)) {
-    source.lines = splitLines(*converted);
+    source.setText(std::string(bytes));
+  } else if (std::optional<std::string> converted = shiftJisToUtf8(bytes)) {
+    source.setText(std::move(*converted));
   } else {
     diagnostics.error({}, "the file is neither utf-8 nor shift jis text");
   }

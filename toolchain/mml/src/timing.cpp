@@ -25,12 +25,13 @@ struct PlayState {
   int tempo = commandInfo(CommandKind::Tempo).defaultValue;
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
-  std::optional<int> envelope;
-  std::optional<int> pitchEnvelope;
-  std::optional<int> dutyEnvelope;
-  std::optional<int> vibrato;
-  std::optional<int> arpeggio;
-  std::optional<int> sweep;
+  // Numbers 0 to 63, as the parser checked, kept as each event holds them.
+  std::optional<std::uint8_t> envelope;
+  std::optional<std::uint8_t> pitchEnvelope;
+  std::optional<std::uint8_t> dutyEnvelope;
+  std::optional<std::uint8_t> vibrato;
+  std::optional<std::uint8_t> arpeggio;
+  std::optional<std::uint8_t> sweep;
   int level = commandInfo(CommandKind::Level).defaultValue;
   int glide = 0;
   int slide = 0;
@@ -177,7 +178,7 @@ class ChannelTimer {
         state_.envelope.reset();
         break;
       case CommandKind::Envelope:
-        if (meaningful(command.kind)) state_.envelope = command.value;
+        if (meaningful(command.kind)) state_.envelope = static_cast<std::uint8_t>(command.value);
         break;
       case CommandKind::Tone:
         if (meaningful(command.kind)) state_.tone = command.value;
@@ -246,9 +247,9 @@ class ChannelTimer {
   }
 
   // What `@p`, `@t`, `@m`, `@n` and `@h` name: a number, or without one none.
-  static std::optional<int> numberOrNone(const Command& command) {
+  static std::optional<std::uint8_t> numberOrNone(const Command& command) {
     if (command.value == kNoPitchEnvelope) return std::nullopt;
-    return command.value;
+    return static_cast<std::uint8_t>(command.value);
   }
 
   void shiftOctave(const Command& command, int step) {
@@ -357,7 +358,7 @@ class ChannelTimer {
     state_.slurLocation = command.location;
   }
 
-  void append(TimedEvent::Kind kind, const Command& command, Rational length, int number) {
+  void append(TimedEvent::Kind kind, const Command& command, const Rational& length, int number) {
     TimedEvent& event = result_.events.emplace_back();
     event.kind = kind;
     event.location = command.location;
@@ -382,13 +383,15 @@ class ChannelTimer {
     event.tone = state_.tone;
     state_.canTie = true;
     advance(length);
-    if (result_.events.size() > kMaxEventsPerChannel) {
-      diagnostics_.error(command.location, channelName() + " plays more than " +
-                                               std::to_string(kMaxEventsPerChannel) +
-                                               " notes and rests" + unrolledNote() +
-                                               "; no NSF holds that many");
-      tooManyEvents_ = true;
-    }
+    if (result_.events.size() > kMaxEventsPerChannel) reportTooManyEvents(command);
+  }
+
+  // Apart from the path of every event, which stays small without it.
+  [[gnu::cold]] void reportTooManyEvents(const Command& command) {
+    diagnostics_.error(command.location,
+                       channelName() + " plays more than " + std::to_string(kMaxEventsPerChannel) +
+                           " notes and rests" + unrolledNote() + "; no NSF holds that many");
+    tooManyEvents_ = true;
   }
 
   void advance(const Rational& length) { now_ += length; }
@@ -485,10 +488,11 @@ void warnOfUnequalLengths(const TimedSong& song, Diagnostics& diagnostics) {
 
 }  // namespace
 
-TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics) {
+TimedSong timeSong(SongModel& model, Diagnostics& diagnostics) {
   TimedSong song;
   for (Channel channel : kAllChannels) {
     song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
+    model.score(channel).commands = std::vector<Command>();
   }
   warnOfUnequalLengths(song, diagnostics);
   return song;

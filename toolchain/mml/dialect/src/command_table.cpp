@@ -277,11 +277,29 @@ constexpr std::array<NoteLetter, 7> kNoteLetters = {
     {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}}};
 constexpr std::array<Accidental, 3> kAccidentals = {{{'+', 1}, {'#', 1}, {'-', -1}}};
 
+// The commands spelt with one character, by that character: nearly every
+// command a song writes is one of them.
+constexpr std::array<const CommandInfo*, 128> kOneCharacterCommands = [] {
+  std::array<const CommandInfo*, 128> table{};
+  for (const CommandInfo& info : kCommands) {
+    const auto first = static_cast<unsigned char>(info.spelling[0]);
+    if (info.kind != CommandKind::Note && info.spelling.size() == 1 && first < table.size() &&
+        table[first] == nullptr) {
+      table[first] = &info;
+    }
+  }
+  return table;
+}();
+
 }  // namespace
 
 std::span<const CommandInfo> commandTable() { return kCommands; }
 
 const CommandInfo* findCommand(std::string_view spelling) {
+  if (spelling.size() == 1) {
+    const auto character = static_cast<unsigned char>(spelling[0]);
+    return character < kOneCharacterCommands.size() ? kOneCharacterCommands[character] : nullptr;
+  }
   // The first letter rules out nearly every entry before a whole comparison.
   for (const CommandInfo& info : kCommands) {
     if (!spelling.empty() && !info.spelling.empty() && info.spelling[0] != spelling[0]) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace tambrel::mml {
@@ -62,7 +63,18 @@ class Rational {
   friend Rational operator-(const Rational& a, const Rational& b);
   friend Rational operator*(const Rational& a, const Rational& b);
   friend Rational operator/(const Rational& a, const Rational& b);
-  Rational& operator+=(const Rational& other) { return *this = *this + other; }
+  // Inline when the denominators match and the sum fits: a channel's times
+  // add up one length after another, most at one tempo.
+  Rational& operator+=(const Rational& other) {
+    std::int64_t sum = 0;
+    if (!big_ && !other.big_ && den_ == other.den_ &&
+        !__builtin_add_overflow(num_, other.num_, &sum) &&
+        sum != std::numeric_limits<std::int64_t>::min()) {
+      num_ = sum;
+      return *this;
+    }
+    return *this = *this + other;
+  }
 
   friend bool operator==(const Rational& a, const Rational& b);
   friend bool operator<(const Rational& a, const Rational& b);

@@ -21,7 +21,8 @@ Rational noteValueFrames(int tempo, int noteValue, int dots,
 Rational framesPerSecond(driver::Region region);
 
 // Plays each channel's commands through once, repeats and all, and gives
-// every note and rest its exact start and length.
-TimedSong timeSong(const SongModel& model, Diagnostics& diagnostics);
+// every note and rest its exact start and length. Each channel's commands
+// are let go once it is timed, so that its events take their memory.
+TimedSong timeSong(SongModel& model, Diagnostics& diagnostics);
 
 }  // namespace tambrel::mml
