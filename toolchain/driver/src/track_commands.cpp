@@ -1,9 +1,6 @@
 #include "track_commands.hpp"
 
 #include <algorithm>
-#include <array>
-#include <string>
-#include <unordered_map>
 
 #include "byte_code.hpp"
 
@@ -48,27 +45,28 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
 namespace {
 
 constexpr std::size_t kLoopBytes = 5;
-constexpr std::size_t kLongestBody = 512;  // commands; longer repeats stay as they are
+constexpr std::size_t kLongestBody = 256;  // commands; longer repeats stay as they are
 constexpr std::size_t kMostPasses = 256;
 
-// A track's commands (its notes and rests among them), told apart by
-// number: the same number, the same bytes. A loop may start and end between
-// any two: the driver reads a run of commands the same however it reaches
-// them.
+// A track's commands (its notes and rests among them), each told apart by
+// its key: its bytes (at most 7) and their count. A loop may start and end
+// between any two: the driver reads a run of commands the same however it
+// reaches them.
 struct Commands {
   std::vector<std::size_t> starts;  // offsets into the track, and its end
-  std::vector<int> ids;
+  std::vector<std::uint64_t> keys;
 };
 
 Commands commandsOf(const std::vector<std::uint8_t>& track, std::size_t from, std::size_t to) {
   Commands commands;
-  std::unordered_map<std::string, int> numbers;
+  commands.starts.reserve(to - from + 1);
+  commands.keys.reserve(to - from);
   for (std::size_t at = from; at < to;) {
     const std::size_t size = commandSize(track, at);
-    const std::string bytes(track.begin() + std::ptrdiff_t(at),
-                            track.begin() + std::ptrdiff_t(at + size));
+    std::uint64_t key = size;
+    for (std::size_t i = 0; i < size; ++i) key = key << 8 | track[at + i];
     commands.starts.push_back(at);
-    commands.ids.push_back(numbers.emplace(bytes, int(numbers.size())).first->second);
+    commands.keys.push_back(key);
     at += size;
   }
   commands.starts.push_back(to);
@@ -103,49 +101,6 @@ Timing afterCommand(Timing timing, const std::vector<std::uint8_t>& track, std::
   return timing;
 }
 
-// Whether runs of commands are the same, in constant time but for the final
-// check of runs that hash alike: polynomial hashes of the commands' numbers
-// modulo two primes.
-class RunHashes {
- public:
-  explicit RunHashes(const std::vector<int>& ids) : ids_(ids) {
-    for (const Modulus& m : kModuli) {
-      std::vector<std::uint64_t> prefix{0}, power{1};
-      for (int id : ids) {
-        prefix.push_back((prefix.back() * m.base + std::uint64_t(id) + 1) % m.prime);
-        power.push_back(power.back() * m.base % m.prime);
-      }
-      prefixes_.push_back(std::move(prefix));
-      powers_.push_back(std::move(power));
-    }
-  }
-
-  // Commands [a, a + length) and [b, b + length) are the same.
-  bool same(std::size_t a, std::size_t b, std::size_t length) const {
-    if (b + length > ids_.size()) return false;
-    for (std::size_t m = 0; m < kModuli.size(); ++m) {
-      if (hash(m, a, length) != hash(m, b, length)) return false;
-    }
-    return std::equal(ids_.begin() + std::ptrdiff_t(a), ids_.begin() + std::ptrdiff_t(a + length),
-                      ids_.begin() + std::ptrdiff_t(b));
-  }
-
- private:
-  struct Modulus {
-    std::uint64_t prime, base;
-  };
-  static constexpr std::array<Modulus, 2> kModuli{{{2147483647, 48271}, {1000000007, 131}}};
-
-  std::uint64_t hash(std::size_t m, std::size_t at, std::size_t length) const {
-    const std::uint64_t prime = kModuli[m].prime;
-    return (prefixes_[m][at + length] + prime - prefixes_[m][at] * powers_[m][length] % prime) %
-           prime;
-  }
-
-  const std::vector<int>& ids_;
-  std::vector<std::vector<std::uint64_t>> prefixes_, powers_;
-};
-
 // Bytes [from, to) of the track, its repeats as loops, appended to `out`,
 // the lengths and gates in force at `from` as `timing` says. A run's first
 // pass may lack length or gate commands that its later passes start with,
@@ -154,32 +109,75 @@ class RunHashes {
 void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, std::size_t to,
                      Timing timing, unsigned address, std::vector<std::uint8_t>& out) {
   const Commands commands = commandsOf(track, from, to);
-  const std::vector<int>& ids = commands.ids;
+  const std::vector<std::uint64_t>& ids = commands.keys;
   const std::size_t count = ids.size();
-  const RunHashes runs(ids);
-  std::vector<Timing> before;
-  std::vector<std::size_t> timingRunBefore{0};  // length and gate commands just before each
+  // Commands [a, a + length) and [b, b + length) are the same: their
+  // polynomial hashes (modulo 2^64) first, which tell most runs apart at
+  // once, then the commands themselves.
+  constexpr std::uint64_t kBase = 0x100000001B3u;
+  std::vector<std::uint64_t> prefixHash(count + 1, 0), power(count + 1, 1);
   for (std::size_t i = 0; i < count; ++i) {
-    before.push_back(timing);
-    timing = afterCommand(timing, track, commands.starts[i]);
-    timingRunBefore.push_back(setsTiming(track[commands.starts[i]]) ? timingRunBefore.back() + 1
-                                                                    : 0);
+    prefixHash[i + 1] = prefixHash[i] * kBase + ids[i];
+    power[i + 1] = power[i] * kBase;
   }
-  // The next command of the same bytes after each, or `count`.
+  const auto hashOf = [&](std::size_t at, std::size_t length) {
+    return prefixHash[at + length] - prefixHash[at] * power[length];
+  };
+  const auto same = [&](std::size_t a, std::size_t b, std::size_t length) {
+    if (length == 0) return true;
+    return b + length <= count && ids[a + length - 1] == ids[b + length - 1] &&
+           hashOf(a, length) == hashOf(b, length) &&
+           std::equal(ids.begin() + std::ptrdiff_t(a), ids.begin() + std::ptrdiff_t(a + length),
+                      ids.begin() + std::ptrdiff_t(b));
+  };
+  std::vector<std::size_t> timingRunBefore(count + 1, 0);  // length and gate commands just before
+  for (std::size_t i = 0; i < count; ++i) {
+    timingRunBefore[i + 1] = setsTiming(track[commands.starts[i]]) ? timingRunBefore[i] + 1 : 0;
+  }
+  // The next place after each where the same four commands follow, or
+  // `count`: a run's second pass starts with the four that its first starts
+  // with (or with those of the pass after it, for a shorter run), which few
+  // places do.
+  constexpr std::size_t kGram = 4;
   std::vector<std::size_t> nextAlike(count, count);
-  std::unordered_map<int, std::size_t> lastSeen;
-  for (std::size_t i = count; i-- > 0;) {
-    if (const auto found = lastSeen.find(ids[i]); found != lastSeen.end()) {
-      nextAlike[i] = found->second;
+  std::size_t tableSize = 16;
+  while (tableSize < 2 * count) tableSize *= 2;
+  std::vector<std::size_t> lastSeen(tableSize, count);  // by a hash of the four, probed on
+  for (std::size_t i = count - std::min(count, kGram); i-- > 0;) {
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < kGram; ++k) key = (key ^ ids[i + k]) * 0x9E3779B97F4A7C15u;
+    std::size_t slot = (key >> 32) & (tableSize - 1);
+    while (lastSeen[slot] < count &&
+           !std::equal(ids.begin() + std::ptrdiff_t(i), ids.begin() + std::ptrdiff_t(i + kGram),
+                       ids.begin() + std::ptrdiff_t(lastSeen[slot]))) {
+      slot = (slot + 1) & (tableSize - 1);
     }
-    lastSeen[ids[i]] = i;
+    nextAlike[i] = lastSeen[slot];
+    lastSeen[slot] = i;
   }
   const auto bytesOf = [&](std::size_t first, std::size_t end) {
     return commands.starts[end] - commands.starts[first];
   };
+  std::size_t copied = 0;  // commands before it are in `out`
+  const auto copyUpTo = [&](std::size_t end) {
+    out.insert(out.end(), track.begin() + std::ptrdiff_t(commands.starts[copied]),
+               track.begin() + std::ptrdiff_t(commands.starts[end]));
+    copied = end;
+  };
   const auto append = [&](std::size_t first, std::size_t end) {
     out.insert(out.end(), track.begin() + std::ptrdiff_t(commands.starts[first]),
                track.begin() + std::ptrdiff_t(commands.starts[end]));
+  };
+  // Commands [first, end) set nothing but what `timing` holds already.
+  const auto holds = [&](std::size_t first, std::size_t end) {
+    Timing set = timing;
+    for (std::size_t i = first; i < end; ++i) set = afterCommand(set, track, commands.starts[i]);
+    return set == timing;
+  };
+  // `timing` is what is in force before command `at`.
+  const auto moveTo = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      timing = afterCommand(timing, track, commands.starts[i]);
   };
   for (std::size_t at = 0; at < count;) {
     // The best loop from here: a run of `body` commands, `prefix` of the
@@ -188,46 +186,49 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
     std::size_t bestBody = 0, bestPrefix = 0, bestPasses = 0, bestSaving = 0;
     for (std::size_t second = nextAlike[at]; second < count && second - at <= kLongestBody;
          second = nextAlike[second]) {
+      // A run that repeats is found at its shortest: its multiples save less.
+      if (bestBody > 0 && bestPrefix == 0 && (second - at) % bestBody == 0) continue;
       const std::size_t run = std::min(timingRunBefore[second], second - at - 1);
       for (const std::size_t prefix : {std::size_t(0), run}) {
         const std::size_t body = second - at - prefix;
-        if (prefix > 0) {
-          Timing set = before[at];
-          for (std::size_t i = at + body; i < second; ++i) {
-            set = afterCommand(set, track, commands.starts[i]);
+        if (same(at, second, body) && (prefix == 0 || holds(at + body, second))) {
+          const std::size_t unit = body + prefix;
+          std::size_t passes = 2;
+          for (std::size_t next = second + body;
+               passes < kMostPasses && same(at + body, next, prefix) &&
+               same(at, next + prefix, body);
+               next += unit) {
+            ++passes;
           }
-          if (!(set == before[at])) break;  // the first pass would not play alike
-        }
-        const std::size_t unit = body + prefix;
-        std::size_t passes = 1;
-        for (std::size_t next = at + body; passes < kMostPasses; next += unit) {
-          if (!runs.same(at + body, next, prefix) || !runs.same(at, next + prefix, body)) break;
-          ++passes;
-        }
-        const std::size_t prefixBytes = bytesOf(at + body, at + body + prefix);
-        const std::size_t repeated = (passes - 1) * (bytesOf(at, at + body) + prefixBytes);
-        const std::size_t cost = kLoopBytes + prefixBytes;
-        if (passes > 1 && repeated > cost && repeated - cost > bestSaving) {
-          bestBody = body;
-          bestPrefix = prefix;
-          bestPasses = passes;
-          bestSaving = repeated - cost;
+          const std::size_t prefixBytes = bytesOf(at + body, second);
+          const std::size_t repeated = (passes - 1) * (bytesOf(at, at + body) + prefixBytes);
+          const std::size_t cost = kLoopBytes + prefixBytes;
+          if (repeated > cost && repeated - cost > bestSaving) {
+            bestBody = body;
+            bestPrefix = prefix;
+            bestPasses = passes;
+            bestSaving = repeated - cost;
+          }
         }
         if (run == 0) break;
       }
     }
     if (bestSaving == 0) {
-      append(at, at + 1);
+      moveTo(at, at + 1);
       ++at;
       continue;
     }
+    copyUpTo(at);
     const unsigned bodyAddress = address + static_cast<unsigned>(out.size());
     append(at + bestBody, at + bestBody + bestPrefix);
     append(at, at + bestBody);
     out.insert(out.end(), {bc::kExtended, bc::kLoop, std::uint8_t(bestPasses - 1),
                            std::uint8_t(bodyAddress & 0xFF), std::uint8_t(bodyAddress >> 8)});
-    at += bestBody + (bestPasses - 1) * (bestBody + bestPrefix);
+    const std::size_t end = at + bestBody + (bestPasses - 1) * (bestBody + bestPrefix);
+    moveTo(at, end);
+    at = copied = end;
   }
+  copyUpTo(count);
 }
 
 }  // namespace
@@ -236,6 +237,7 @@ std::vector<std::uint8_t> withRepeatsAsLoops(const std::vector<std::uint8_t>& tr
                                              unsigned address,
                                              std::optional<std::size_t>& loopTarget) {
   std::vector<std::uint8_t> out;
+  out.reserve(track.size());
   const std::size_t split = loopTarget.value_or(track.size());
   // Init's lengths and gates; the loop target is reached from two places.
   appendWithLoops(track, 0, split, Timing{0, 0, true}, address, out);
