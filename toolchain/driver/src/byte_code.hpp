@@ -33,16 +33,16 @@ inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep re
 inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
 inline constexpr std::uint8_t kBank = 0x06;     // extended, + a bank: the track goes on in it
 inline constexpr std::uint8_t kBankEnd = 0x07;  // extended, + the loop target's bank, then as kEnd
-// extended, after a run of commands: + the passes after the first, then the
-// run's first byte, 16 bits
-inline constexpr std::uint8_t kLoop = 0x08;
 inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
 inline constexpr std::uint8_t kTone = 0xA0;         // + tone 0-3
-inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-28
-inline constexpr std::uint8_t kShortLengthMax = 28;
+inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-27
+inline constexpr std::uint8_t kShortLengthMax = 27;
+// After a run of commands: + the passes after the first, then the run's
+// first byte, 16 bits.
+inline constexpr std::uint8_t kLoop = 0xBF;
 inline constexpr std::uint8_t kEnvelope = 0xC0;      // + envelope 0-63
 inline constexpr std::uint8_t kEnvelopeJump = 0xFF;  // in envelope data: two address bytes follow
 

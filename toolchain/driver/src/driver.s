@@ -908,7 +908,10 @@ command:
 setting:
         cmp #$C0
         bcs set_envelope
-        cmp #$A4
+        cmp #$BF
+        bne :+
+        jmp cmd_loop
+:       cmp #$A4
         bcs set_short_length
         cmp #$A0
         bcs set_tone
@@ -1345,7 +1348,7 @@ commands:
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
         .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end, cmd_loop
+        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

@@ -10,6 +10,7 @@ namespace bc = byte_code;
 
 std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
+  if (op == bc::kLoop) return 4;
   if (op < 0x81 || op >= 0x90) return 1;
   switch (op) {
     case 0x81:
@@ -30,8 +31,6 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
       switch (track[at + 1]) {
         case bc::kVibrato:
           return 4;
-        case bc::kLoop:
-          return 5;
         case bc::kSlide:
           return track[at + 2] == 0 ? 3 : 7;
         default:
@@ -44,7 +43,7 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
 
 namespace {
 
-constexpr std::size_t kLoopBytes = 5;
+constexpr std::size_t kLoopBytes = 4;
 constexpr std::size_t kLongestBody = 256;  // commands; longer repeats stay as they are
 constexpr std::size_t kMostPasses = 256;
 
@@ -222,8 +221,8 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
     const unsigned bodyAddress = address + static_cast<unsigned>(out.size());
     append(at + bestBody, at + bestBody + bestPrefix);
     append(at, at + bestBody);
-    out.insert(out.end(), {bc::kExtended, bc::kLoop, std::uint8_t(bestPasses - 1),
-                           std::uint8_t(bodyAddress & 0xFF), std::uint8_t(bodyAddress >> 8)});
+    out.insert(out.end(), {bc::kLoop, std::uint8_t(bestPasses - 1), std::uint8_t(bodyAddress & 0xFF),
+                           std::uint8_t(bodyAddress >> 8)});
     const std::size_t end = at + bestBody + (bestPasses - 1) * (bestBody + bestPrefix);
     moveTo(at, end);
     at = copied = end;

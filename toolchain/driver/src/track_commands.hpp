@@ -12,7 +12,7 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at);
 
 // A bank-free track with every run of commands that repeats back to back
 // played as a loop instead, wherever that is smaller: the run once, then
-// `$8E $08 n lo hi`, n the passes after the first and lo hi the run's first
+// `$BF n lo hi`, n the passes after the first and lo hi the run's first
 // byte. The driver then reads the same commands in the same order as in
 // `track`, so every event starts on the same frame. `address` is where the
 // track starts; no loop crosses `loopTarget` (an offset into the track),
