@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <cstdio>
 #include <stdexcept>
@@ -81,10 +82,14 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
                                       }});
   if (editor.string() != QString::fromStdString(bytes))
     throw std::runtime_error("the editor does not hold the loaded file");
-  const QTextDocument* document = ctrl.editText.widget()->document();
-  if (!highlighted(document->findBlockByNumber(6)) ||
-      !highlighted(document->lastBlock().previous()) ||
-      !highlighted(floorView->document()->lastBlock().previous()))
+  QPlainTextEdit* view = ctrl.editText.widget();
+  const QTextDocument* document = view->document();
+  const bool topShown = highlighted(document->findBlockByNumber(6));
+  // The program gives a line off screen its formats as it comes into view.
+  const QTextBlock end = document->lastBlock().previous();
+  view->setTextCursor(QTextCursor(end));
+  view->centerCursor();
+  if (!topShown || !highlighted(end) || !highlighted(floorView->document()->lastBlock().previous()))
     throw std::runtime_error("the loaded song is not highlighted to its end");
   figure.take(timing);
   // The older floor: no highlighting at all.
