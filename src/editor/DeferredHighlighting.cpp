@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -61,6 +62,12 @@ DeferredHighlighting::DeferredHighlighting(LineHighlighter* highlighter, QPlainT
   slices_.setInterval(0);
   connect(&slices_, &QTimer::timeout, this, &DeferredHighlighting::formatSlice);
   connect(view, &QPlainTextEdit::updateRequest, this, &DeferredHighlighting::formatShownLines);
+  view->viewport()->installEventFilter(this);
+}
+
+bool DeferredHighlighting::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) formatShownLines();
+  return QObject::eventFilter(watched, event);
 }
 
 void DeferredHighlighting::reformat(int from, int removed, int added) {

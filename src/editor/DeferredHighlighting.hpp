@@ -28,6 +28,10 @@ class DeferredHighlighting : public QObject {
 
   DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
 
+ protected:
+  // A view made taller shows lines with no update request of its own.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void contentsChanged(int from, int removed, int added);
   void formatSlice();

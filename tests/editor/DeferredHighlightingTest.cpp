@@ -118,6 +118,20 @@ class DeferredHighlightingTest : public QObject {
     QCOMPARE(foregroundOf(show(editor, 2005)), comment);
   }
 
+  void linesAWindowMadeTallerShowsAreHighlighted() {
+    QPlainTextEdit editor;
+    editor.resize(600, 200);
+    editor.show();
+    loadInSlices(editor);
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(highlightedToTheEnd(document));
+    editor.verticalScrollBar()->setValue(1000);
+    const QTextBlock below = document->findBlockByNumber(1040);
+    QVERIFY(!formatted(below));
+    editor.resize(600, 1200);
+    QTRY_VERIFY(formatted(below));
+  }
+
   void typingWhileTheSlicesRunIsHighlightedAtOnce() {
     QPlainTextEdit editor;
     editor.resize(600, 400);
