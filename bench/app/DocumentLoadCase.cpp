@@ -57,7 +57,7 @@ Figure measureDocumentLoad(const BenchContext& context, LoadedProgram& program) 
   Figure figure;
   figure.what =
       "Loading a 10 MiB MML file into the editor, `readTextFromFile`, until the event loop is "
-      "idle with every line highlighted";
+      "idle with every line highlighted (those off screen formatted as they are shown)";
   figure.floor =
       "one `fread` of the file, `setPlainText` on a view with a `QSyntaxHighlighter` setting one "
       "format a line, until the event loop is idle";
