@@ -15,13 +15,12 @@ LineHighlighter::Formatted LineHighlighter::formatQuietly(QTextBlock block, Form
   const int previousState = previous.isValid() ? previous.userState() : -1;
   const bool hasFormats = !layout->formats().isEmpty();
   if (formats == Formats::WhenShown && !hasFormats) {
-    unkept_.clear();
-    const int state = styleLine(block.text(), previousState, unkept_);
+    const int state = styleLine(block.text(), previousState, nullptr);
     block.setUserState(state);
     return {state != stateBefore, false};
   }
   Ranges ranges;
-  const int state = styleLine(block.text(), previousState, ranges);
+  const int state = styleLine(block.text(), previousState, &ranges);
   const bool formatsChanged = !ranges.isEmpty() || hasFormats;
   if (formatsChanged) layout->setFormats(ranges);
   block.setUserState(state);
@@ -30,7 +29,7 @@ LineHighlighter::Formatted LineHighlighter::formatQuietly(QTextBlock block, Form
 
 void LineHighlighter::highlightBlock(const QString& text) {
   Ranges ranges;
-  const int state = styleLine(text, previousBlockState(), ranges);
+  const int state = styleLine(text, previousBlockState(), &ranges);
   for (const QTextLayout::FormatRange& range : ranges)
     setFormat(range.start, range.length, range.format);
   setCurrentBlockState(state);

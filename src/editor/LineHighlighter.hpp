@@ -35,15 +35,13 @@ class LineHighlighter : public QSyntaxHighlighter {
   Formatted formatQuietly(QTextBlock block, Formats formats);
 
  protected:
-  // The formats of a line, in order, not overlapping, neighbours of one
-  // format joined (as Qt's highlighter joins them); answers its end state.
-  virtual int styleLine(const QString& text, int previousState, Ranges& ranges) = 0;
+  // The formats of a line into ranges, in order, not overlapping, neighbours
+  // of one format joined (as Qt's highlighter joins them); answers its end
+  // state. Ranges is null when only the end state is wanted.
+  virtual int styleLine(const QString& text, int previousState, Ranges* ranges) = 0;
 
  private:
   void highlightBlock(const QString& text) final;
-
-  // Reused for the lines that keep no formats, so that they allocate none.
-  Ranges unkept_;
 };
 
 }  // namespace tambrel::editor
