@@ -43,13 +43,16 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   Diagnostics diagnostics(fileName);
   result.sources.addFile(decodeSource(bytes, fileName, diagnostics));
   Lexer lexer(result.sources, options.sourceDirectory, {options.includeDirectories}, diagnostics);
-  const std::vector<SongModel> models = parse(lexer, diagnostics);
+  std::vector<SongModel> models = parse(lexer, diagnostics);
   // The last song's model knows every sample; every song holds them all, as
   // an album's songs share the banks they are stored in.
   const std::map<int, driver::Sample> samples = loadSamples(models.back(), options, diagnostics);
   std::vector<driver::Song> songs;
-  for (const SongModel& model : models) {
+  for (SongModel& model : models) {
     TimedSong timed = timeSong(model, diagnostics);
+    // The timed events hold all that the commands said; a long song's
+    // commands would otherwise be held beside its driver song.
+    model.channels = {};
     driver::Song song = buildDriverSong(model, timed, samples, diagnostics);
     const std::string name = model.name.location.line > 0 ? model.name.text : model.title.text;
     if (songs.empty()) {
