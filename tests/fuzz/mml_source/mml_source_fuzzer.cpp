@@ -31,7 +31,7 @@ void requireDiagnostic(const tambrel::mml::Diagnostic& diagnostic,
   const auto& [line, column] = diagnostic.location;
   if (line == 0) return;
   require(line >= 1 &&
-          static_cast<std::size_t>(line) <= std::max<std::size_t>(source.lines.size(), 1));
+          static_cast<std::size_t>(line) <= std::max<std::size_t>(source.lineCount(), 1));
   require(column >= 1);
   require(static_cast<std::size_t>(column) <= source.line(line).size() + 1);
 }

@@ -43,7 +43,7 @@ class Lexer::Scanner {
 
   bool nextLine(std::vector<Token>& tokens) {
     while (!open_.empty() &&
-           open_.back().nextLine >= sources_.file(open_.back().file).lines.size()) {
+           open_.back().nextLine >= sources_.file(open_.back().file).lineCount()) {
       closeFile();
     }
     if (open_.empty()) return false;
@@ -51,7 +51,7 @@ class Lexer::Scanner {
     tokens_ = &tokens;
     const std::size_t index = file.nextLine++;
     lineNumber_ = sources_.addLine({file.file, static_cast<int>(index) + 1, file.from, false});
-    scanLine(sources_.file(file.file).lines[index]);
+    scanLine(sources_.file(file.file).line(static_cast<int>(index) + 1));
     if (pendingInclude_) {
       open_.push_back(std::move(*pendingInclude_));
       pendingInclude_.reset();

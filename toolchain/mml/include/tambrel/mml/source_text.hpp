@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,13 @@ namespace tambrel::mml {
 // A source file as lines of UTF-8 text, without their line ends.
 struct SourceText {
   std::string fileName;
-  std::vector<std::string> lines;
+  // The whole text, line ends and all, and where each line starts in it:
+  // one buffer rather than a string a line, of which a long song has
+  // hundreds of thousands.
+  std::string text;
+  std::vector<std::size_t> lineStarts;
 
+  std::size_t lineCount() const { return lineStarts.size(); }
   // The line numbered from 1, or an empty view when there is none.
   std::string_view line(int number) const;
 };
