@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -27,6 +28,23 @@ int endOfLineAfter(QTextDocument* document, int position, int lines) {
   return block.position() + block.length() - 1;
 }
 
+// The span of lines whose formats changed, marked changed at once: the
+// document then lays them out only when they are shown.
+class ChangedLines {
+ public:
+  void add(const QTextBlock& block) {
+    if (from_ < 0) from_ = block.position();
+    to_ = block.position() + block.length();
+  }
+  void markIn(QTextDocument* document) const {
+    if (from_ >= 0) document->markContentsDirty(from_, to_ - from_);
+  }
+
+ private:
+  int from_ = -1;
+  int to_ = -1;
+};
+
 }  // namespace
 
 DeferredHighlighting::DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view,
@@ -44,6 +62,12 @@ DeferredHighlighting::DeferredHighlighting(LineHighlighter* highlighter, QPlainT
   slices_.setInterval(0);
   connect(&slices_, &QTimer::timeout, this, &DeferredHighlighting::formatSlice);
   connect(view, &QPlainTextEdit::updateRequest, this, &DeferredHighlighting::formatShownLines);
+  view->viewport()->installEventFilter(this);
+}
+
+bool DeferredHighlighting::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) formatShownLines();
+  return QObject::eventFilter(watched, event);
 }
 
 void DeferredHighlighting::reformat(int from, int removed, int added) {
@@ -61,7 +85,9 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   // Inside the document's change, lines marked changed are laid out only
   // when shown, whichever way they are formatted.
   const QTextBlock atOnceLast = document->findBlock(atOnceEnd);
-  const bool carriesOn = formatQuietly(document->findBlock(from), atOnceLast);
+  const QTextBlock first = document->findBlock(from);
+  const bool carriesOn =
+      formatQuietly(first, atOnceLast, first.blockNumber(), atOnceLast.blockNumber());
   int changeEnd = std::min(from + added, document->characterCount() - 1);
   // A comment opened at the end of what was formatted goes on in the slices,
   // past the change if need be.
@@ -89,13 +115,17 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   if (next < end) slices_.start();
 }
 
+std::pair<int, int> DeferredHighlighting::shownLines() const {
+  const int first = view_->cursorForPosition(QPoint(0, 0)).blockNumber();
+  // At most this many lines fit on screen. Finding the last one shown would
+  // lay out every line shown, before the formats that they are shown with.
+  const int lineHeight = QFontMetrics(view_->document()->defaultFont()).lineSpacing();
+  return {first, first + view_->viewport()->height() / std::max(1, lineHeight) + 1};
+}
+
 void DeferredHighlighting::formatSlice() {
   QTextDocument* document = view_->document();
-  const int firstShown = view_->cursorForPosition(QPoint(0, 0)).blockNumber();
-  // At most this many lines fit on screen. Finding the last one shown would
-  // lay out every line shown, again after each slice that touched them.
-  const int lineHeight = QFontMetrics(document->defaultFont()).lineSpacing();
-  const int lastShown = firstShown + view_->viewport()->height() / std::max(1, lineHeight) + 1;
+  const auto [firstShown, lastShown] = shownLines();
   QElapsedTimer clock;
   clock.start();
   while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
@@ -109,7 +139,7 @@ void DeferredHighlighting::formatSlice() {
     bool carriesOn = false;
     {
       const QSignalBlocker quiet(shown ? nullptr : document->documentLayout());
-      carriesOn = formatQuietly(block, last);
+      carriesOn = formatQuietly(block, last, firstShown, lastShown);
     }
     // A changed state at the end, a comment opened there, carries the
     // formatting on to the next line.
@@ -122,25 +152,43 @@ void DeferredHighlighting::formatSlice() {
   if (next_.position() >= end_.position()) slices_.stop();
 }
 
-bool DeferredHighlighting::formatQuietly(QTextBlock block, const QTextBlock& last) {
-  const int from = block.position();
+bool DeferredHighlighting::formatQuietly(QTextBlock block, const QTextBlock& last, int firstShown,
+                                         int lastShown) {
+  ChangedLines changed;
   bool carriesOn = false;
-  for (;; block = block.next()) {
-    carriesOn = highlighter_->formatQuietly(block);
+  for (int line = block.blockNumber();; block = block.next(), ++line) {
+    const bool shown = line >= firstShown && line <= lastShown;
+    const LineHighlighter::Formatted formatted = highlighter_->formatQuietly(
+        block, shown ? LineHighlighter::Formats::Now : LineHighlighter::Formats::WhenShown);
+    if (formatted.formatsChanged) changed.add(block);
+    carriesOn = formatted.stateChanged;
     if (block == last) break;
   }
-  // Marked changed once for all the lines, the document lays them out only
-  // when they are shown.
-  view_->document()->markContentsDirty(from, last.position() + last.length() - from);
+  changed.markIn(view_->document());
   return carriesOn;
 }
 
 void DeferredHighlighting::formatShownLines() {
-  if (rest_ != Rest::WhenShown || largeChangeFirstLine_ > largeChangeLastLine_) return;
-  const QTextBlock first = view_->cursorForPosition(QPoint(0, 0)).block();
-  const QTextBlock last =
-      view_->cursorForPosition(QPoint(0, std::max(0, view_->viewport()->height() - 1))).block();
-  for (QTextBlock block = first; block.isValid() && block.blockNumber() <= last.blockNumber();
+  if (rest_ == Rest::WhenShown && largeChangeFirstLine_ > largeChangeLastLine_) return;
+  const auto [firstShown, lastShown] = shownLines();
+  const QTextBlock first = view_->document()->findBlockByNumber(firstShown);
+  if (rest_ == Rest::InIdleSlices) {
+    // Lines the slices passed off screen have their states but no formats
+    // yet; the lines the slices have not reached get both from them.
+    const int reached = slices_.isActive() ? next_.position() : view_->document()->characterCount();
+    ChangedLines changed;
+    for (QTextBlock block = first;
+         block.isValid() && block.position() < reached && block.blockNumber() <= lastShown;
+         block = block.next()) {
+      if (block.layout()->formats().isEmpty() &&
+          highlighter_->formatQuietly(block, LineHighlighter::Formats::Now).formatsChanged) {
+        changed.add(block);
+      }
+    }
+    changed.markIn(view_->document());
+    return;
+  }
+  for (QTextBlock block = first; block.isValid() && block.blockNumber() <= lastShown;
        block = block.next()) {
     const int line = block.blockNumber();
     if (line < largeChangeFirstLine_ || line > largeChangeLastLine_ || shownLines_.contains(line))

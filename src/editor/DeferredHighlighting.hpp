@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <utility>
 
 #include "editor/LineHighlighter.hpp"
 
@@ -19,22 +20,31 @@ namespace tambrel::editor {
 // only from where it starts to a screen's height past it, the rest either in
 // slices while the event loop is idle, in order, for highlighters whose lines
 // depend on the lines before, or as each line comes into view, for
-// highlighters whose lines stand alone.
+// highlighters whose lines stand alone. The slices give the lines off screen
+// their states only; such a line takes its formats as it comes into view.
 class DeferredHighlighting : public QObject {
  public:
   enum class Rest { InIdleSlices, WhenShown };
 
   DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
 
+ protected:
+  // A view made taller shows lines with no update request of its own.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void contentsChanged(int from, int removed, int added);
   void formatSlice();
   void formatShownLines();
+  // The numbers of the first line on screen and of a line at or below the last.
+  std::pair<int, int> shownLines() const;
   // The highlighter's own handling of a change of that size there.
   void reformat(int from, int removed, int added);
-  // Formats the lines from block to last without laying them out; answers
-  // whether the state last ends in changed, so that the next line needs them too.
-  bool formatQuietly(QTextBlock block, const QTextBlock& last);
+  // Formats the lines from block to last without laying them out, those
+  // numbered firstShown to lastShown at once and the others when shown;
+  // answers whether the state last ends in changed, so that the next line
+  // needs them too.
+  bool formatQuietly(QTextBlock block, const QTextBlock& last, int firstShown, int lastShown);
 
   LineHighlighter* highlighter_;
   QPlainTextEdit* view_;

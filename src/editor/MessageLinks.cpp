@@ -23,12 +23,14 @@ class LinkHighlighter : public LineHighlighter {
   }
 
  protected:
-  int styleLine(const QString& text, int, Ranges& ranges) override {
-    if (text.isEmpty() || !mmltext::messagePlace(text, sourcePath_())) return -1;
+  int styleLine(const QString& text, int, Ranges* ranges) override {
+    // Every line ends in the one state there is.
+    if (ranges == nullptr || text.isEmpty() || !mmltext::messagePlace(text, sourcePath_()))
+      return -1;
     QTextCharFormat link;
     link.setForeground(view_->palette().color(QPalette::Link));
     link.setFontUnderline(true);
-    ranges.append({0, static_cast<int>(text.size()), link});
+    ranges->append({0, static_cast<int>(text.size()), link});
     return -1;
   }
 

@@ -91,18 +91,23 @@ QTextCharFormat MmlHighlighter::formatFor(MmlStyle style, const QPalette& palett
   return format;
 }
 
-int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges& ranges) {
+int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges* ranges) {
   const mmltext::ClassifiedLine line =
       mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousState));
-  ranges.reserve(static_cast<qsizetype>(line.spans.size()));
+  // The ordinary context is kept as -1, the state of a line not yet
+  // highlighted, so that highlighting stops where a change's effect ends
+  // rather than going on through every new line.
+  const int state = line.next == mmltext::LineContext{} ? -1 : line.next.toState();
+  if (ranges == nullptr) return state;
+  ranges->reserve(static_cast<qsizetype>(line.spans.size()));
   std::size_t lastStyle = 0;
   for (const mmltext::StyledSpan& span : line.spans) {
     const auto style = static_cast<std::size_t>(span.style);
     if (span.style == MmlStyle::Plain || span.length == 0) continue;
     const auto start = static_cast<int>(span.start);
     const auto length = static_cast<int>(span.length);
-    if (!ranges.isEmpty()) {
-      QTextLayout::FormatRange& previous = ranges.back();
+    if (!ranges->isEmpty()) {
+      QTextLayout::FormatRange& previous = ranges->back();
       // Blanks after a span coloured and nothing else take its colour, which
       // shows on no blank: the layout shapes each range apart, and a line of
       // notes between blanks would otherwise be shaped a character at a time.
@@ -116,14 +121,10 @@ int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges& ra
         continue;
       }
     }
-    ranges.append({start, length, formats_[style]});
+    ranges->append({start, length, formats_[style]});
     lastStyle = style;
   }
-  // The ordinary context is kept as -1, the state of a line not yet
-  // highlighted, so that highlighting stops where a change's effect ends
-  // rather than going on through every new line.
-  const bool ordinary = line.next == mmltext::LineContext{};
-  return ordinary ? -1 : line.next.toState();
+  return state;
 }
 
 }  // namespace tambrel::editor

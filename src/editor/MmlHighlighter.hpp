@@ -27,7 +27,7 @@ class MmlHighlighter : public LineHighlighter {
   static QTextCharFormat formatFor(mmltext::MmlStyle style, const QPalette& palette);
 
  protected:
-  int styleLine(const QString& text, int previousState, Ranges& ranges) override;
+  int styleLine(const QString& text, int previousState, Ranges* ranges) override;
 
  private:
   void chooseFormats(const QPalette& palette);

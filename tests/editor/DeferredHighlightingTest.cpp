@@ -1,6 +1,6 @@
 // Large changes are highlighted where the user sees them at once and
-// everywhere in the end: the editor's song in slices, the result view's links
-// as their lines come into view.
+// everywhere in the end, each line by the time it is shown: the editor's song
+// in slices, the result view's links as their lines come into view.
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -23,11 +23,13 @@ bool formatted(const QTextBlock& block) {
 }
 
 QColor foregroundOf(const QTextBlock& block) {
+  if (!formatted(block)) return {};
   return block.layout()->formats().first().format.foreground().color();
 }
 
 // A song far longer than one screen, with a comment that opens on one line
-// and closes many lines later, past the part that is highlighted at once.
+// and closes many lines later, past the part that is highlighted at once,
+// and one that opens on its last line and never closes.
 QString longSong() {
   QString song;
   for (int line = 0; line < kLines; ++line) {
@@ -35,6 +37,8 @@ QString longSong() {
       song += QStringLiteral("/* the bridge\n");
     } else if (line == 2010) {
       song += QStringLiteral("end of the bridge */\n");
+    } else if (line == kLines - 1) {
+      song += QStringLiteral("/* the coda, left open\n");
     } else {
       song += QStringLiteral("A l8 o4 c d e f g a b >c<\n");
     }
@@ -48,6 +52,20 @@ void loadInSlices(QPlainTextEdit& editor) {
   auto* highlighter = new editor::MmlHighlighter(editor.document(), editor.palette());
   new DeferredHighlighting(highlighter, &editor, DeferredHighlighting::Rest::InIdleSlices);
   platform::TextView(&editor).textStorage().setString(longSong());
+}
+
+// Whether the slices have reached the end of the long song: the line after
+// its last is inside the comment opened there.
+bool highlightedToTheEnd(const QTextDocument* document) {
+  return document->lastBlock().userState() != -1;
+}
+
+// Scrolls the editor as going to a line does.
+QTextBlock show(QPlainTextEdit& editor, int line) {
+  const QTextBlock block = editor.document()->findBlockByNumber(line);
+  editor.setTextCursor(QTextCursor(block));
+  editor.centerCursor();
+  return block;
 }
 
 QColor commentColour(const QPlainTextEdit& editor) {
@@ -71,10 +89,65 @@ class DeferredHighlightingTest : public QObject {
 
     QVERIFY(formatted(document->findBlockByNumber(0)));
     QVERIFY(!formatted(document->findBlockByNumber(2500)));
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(highlightedToTheEnd(document));
+    // Lines never shown hold no formats; each has them as it is shown.
+    QVERIFY(!formatted(document->findBlockByNumber(2500)));
     const QColor comment = commentColour(editor);
-    QCOMPARE(foregroundOf(document->findBlockByNumber(2005)), comment);
-    QVERIFY(foregroundOf(document->findBlockByNumber(2011)) != comment);
+    QCOMPARE(foregroundOf(show(editor, 2005)), comment);
+    const QTextBlock afterTheBridge = show(editor, 2011);
+    QVERIFY(formatted(afterTheBridge));
+    QVERIFY(foregroundOf(afterTheBridge) != comment);
+    QCOMPARE(foregroundOf(show(editor, kLines - 1)), comment);
+  }
+
+  void linesScrolledToWhileTheSlicesRunAreHighlighted() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    loadInSlices(editor);
+    QTextDocument* document = editor.document();
+    const QColor comment = commentColour(editor);
+    // Far below what the slices have reached: highlighted when they get there.
+    const QTextBlock inTheBridge = show(editor, 2005);
+    QTRY_COMPARE(foregroundOf(inTheBridge), comment);
+    // Passed while off screen: highlighted as it comes back into view.
+    QVERIFY(!formatted(document->findBlockByNumber(1000)));
+    QVERIFY(formatted(show(editor, 1000)));
+    QVERIFY(foregroundOf(document->findBlockByNumber(1000)) != comment);
+    QTRY_VERIFY(highlightedToTheEnd(document));
+    QCOMPARE(foregroundOf(show(editor, 2005)), comment);
+  }
+
+  void linesAWindowMadeTallerShowsAreHighlighted() {
+    QPlainTextEdit editor;
+    editor.resize(600, 200);
+    editor.show();
+    loadInSlices(editor);
+    QTextDocument* document = editor.document();
+    QTRY_VERIFY(highlightedToTheEnd(document));
+    editor.verticalScrollBar()->setValue(1000);
+    const QTextBlock below = document->findBlockByNumber(1040);
+    QVERIFY(!formatted(below));
+    editor.resize(600, 1200);
+    QTRY_VERIFY(formatted(below));
+  }
+
+  void typingWhileTheSlicesRunIsHighlightedAtOnce() {
+    QPlainTextEdit editor;
+    editor.resize(600, 400);
+    editor.show();
+    loadInSlices(editor);
+    QTextDocument* document = editor.document();
+    editor.setFocus();
+    editor.setTextCursor(QTextCursor(document->findBlockByNumber(5)));
+    QTest::keyClicks(&editor, QStringLiteral("/* "));
+    QVERIFY(document->findBlockByNumber(5).text().startsWith(QStringLiteral("/* A l8")));
+    const QColor comment = commentColour(editor);
+    QCOMPARE(foregroundOf(document->findBlockByNumber(5)), comment);
+    QCOMPARE(foregroundOf(document->findBlockByNumber(6)), comment);
+    QTRY_VERIFY(highlightedToTheEnd(document));
+    QCOMPARE(foregroundOf(show(editor, 1500)), comment);
+    QVERIFY(foregroundOf(show(editor, 2011)) != comment);
   }
 
   void linesHighlightedOffScreenRepaintNothing() {
@@ -87,7 +160,7 @@ class DeferredHighlightingTest : public QObject {
     QTextDocument* document = editor.document();
     int repaints = 0;
     connect(&editor, &QPlainTextEdit::updateRequest, this, [&repaints] { ++repaints; });
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(highlightedToTheEnd(document));
     QCOMPARE(repaints, 0);
   }
 
@@ -97,7 +170,7 @@ class DeferredHighlightingTest : public QObject {
     editor.show();
     loadInSlices(editor);
     QTextDocument* document = editor.document();
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(highlightedToTheEnd(document));
     QCOMPARE(document->findBlockByNumber(2500).layout()->lineCount(), 0);
   }
 
@@ -111,7 +184,7 @@ class DeferredHighlightingTest : public QObject {
     QVERIFY(!formatted(document->findBlockByNumber(2500)));
     int repaints = 0;
     connect(&editor, &QPlainTextEdit::updateRequest, this, [&repaints] { ++repaints; });
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(formatted(document->findBlockByNumber(2500)));
     QVERIFY(repaints > 0);
   }
 
@@ -120,7 +193,7 @@ class DeferredHighlightingTest : public QObject {
     editor.show();
     loadInSlices(editor);
     QTextDocument* document = editor.document();
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(highlightedToTheEnd(document));
 
     QTextCursor cursor(document->findBlockByNumber(10));
     cursor.insertText(QStringLiteral("/* "));
@@ -133,7 +206,7 @@ class DeferredHighlightingTest : public QObject {
     editor.show();
     loadInSlices(editor);
     QTextDocument* document = editor.document();
-    QTRY_VERIFY(formatted(document->findBlockByNumber(kLines - 1)));
+    QTRY_VERIFY(highlightedToTheEnd(document));
 
     // Too large to be formatted at once as typing is, and fewer lines than
     // are formatted at once with a large change.
@@ -143,7 +216,7 @@ class DeferredHighlightingTest : public QObject {
     paste += QStringLiteral("/* the rest is a comment\n");
     QTextCursor(document->findBlockByNumber(10)).insertText(paste);
     const QColor comment = commentColour(editor);
-    QTRY_COMPARE(foregroundOf(document->findBlockByNumber(1500)), comment);
+    QTRY_COMPARE(foregroundOf(show(editor, 1500)), comment);
   }
 
   void aLongOutputsLinksAreFormattedAsTheyComeIntoView() {

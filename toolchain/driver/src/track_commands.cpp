@@ -221,8 +221,8 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
     const unsigned bodyAddress = address + static_cast<unsigned>(out.size());
     append(at + bestBody, at + bestBody + bestPrefix);
     append(at, at + bestBody);
-    out.insert(out.end(), {bc::kLoop, std::uint8_t(bestPasses - 1), std::uint8_t(bodyAddress & 0xFF),
-                           std::uint8_t(bodyAddress >> 8)});
+    out.insert(out.end(), {bc::kLoop, std::uint8_t(bestPasses - 1),
+                           std::uint8_t(bodyAddress & 0xFF), std::uint8_t(bodyAddress >> 8)});
     const std::size_t end = at + bestBody + (bestPasses - 1) * (bestBody + bestPrefix);
     moveTo(at, end);
     at = copied = end;

@@ -50,6 +50,9 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   std::vector<driver::Song> songs;
   for (SongModel& model : models) {
     TimedSong timed = timeSong(model, diagnostics);
+    // The timed events hold all that the commands said; a long song's
+    // commands would otherwise be held beside its driver song.
+    model.channels = {};
     driver::Song song = buildDriverSong(model, timed, samples, diagnostics);
     const std::string name = model.name.location.line > 0 ? model.name.text : model.title.text;
     if (songs.empty()) {

@@ -129,13 +129,20 @@ class TrackBuilder {
       loopEvent = events.size();
     }
     track.events.reserve(events.size());
+    // A loop's event of less than a frame is placed on none in the passes
+    // that round both its ends alike, unless every pass starts alike: a
+    // whole number of frames a pass, the same for every event.
+    const bool passesStartAlike =
+        loopEvent >= events.size() || (timed_.end - timed_.loopStart).reduced().den() == 1;
     std::int64_t placedStart = place(0);
     for (std::size_t i = 0; i < events.size(); ++i) {
       const std::int64_t placedEnd = place(i + 1);
       const std::int64_t frames = placedEnd - placedStart;
       placedStart = placedEnd;
       const TimedEvent& event = events[i];
-      if (frames <= 0 || (i >= loopEvent && shorterThanAFrameInSomePass(i))) {
+      const bool lostInSomePass =
+          i >= loopEvent && !passesStartAlike && timed_.lengthOf(i) < Rational(1);
+      if (frames <= 0 || lostInSomePass) {
         reportShorterThanAFrame(event);
         continue;
       }
@@ -172,13 +179,6 @@ class TrackBuilder {
     const std::vector<TimedEvent>& events = timed_.events;
     if (index >= events.size()) return timed_.end.roundNearest();
     return events[index].start.roundNearest();
-  }
-
-  // A loop's event of less than a frame is placed on none in the passes
-  // that round both its ends alike, unless every pass starts alike.
-  bool shorterThanAFrameInSomePass(std::size_t index) const {
-    const Rational pass = (timed_.end - timed_.loopStart).reduced();
-    return timed_.lengthOf(index) < Rational(1) && pass.den() != 1;
   }
 
   // The driver's event for `event` in `out`; false for one it cannot play.
