@@ -2,6 +2,7 @@
 // listed and played by libgme one track each.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "mml_fixture.hpp"
@@ -146,6 +147,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "#SONG One\nA @v1 c\n#SONG Two\n@v1 = { 9 }\nA @v1 c\n",
                      "album.mml:2:3: error: volume envelope 1 is not defined\nA @v1 c\n  ^\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Songs that pass the 256 banks together: the excess, and the song that
+// takes the most of them.
+TEST(AlbumLimitTest, TooMuchForTheBanksNamesTheExcessAndTheLargestSong) {
+  const auto longSong = [](std::size_t notes) {
+    std::string song = "A @g2 l%4 q4 o4 ";
+    for (int value : tambrel::testing::squareFreeSequence(notes)) {
+      song += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
+    }
+    return song + "\n";
+  };
+  std::string album;
+  for (int song = 1; song <= 12; ++song) {
+    album += song == 3 ? "#SONG Epic\n" + longSong(30000) : "#SONG\n" + longSong(12000);
+  }
+  const CompileResult result = compileText(album, "album.mml");
+  ASSERT_EQ(result.diagnostics.size(), 1u) << result.formattedDiagnostics();
+  EXPECT_TRUE(std::regex_match(result.diagnostics[0].message,
+                               std::regex("too much data: the songs are [1-9][0-9]* bytes too "
+                                          "large to fit; the largest is song 3 'Epic', "
+                                          "[1-9][0-9]* bytes")))
+      << result.diagnostics[0].message;
+  EXPECT_TRUE(result.nsf.empty());
+}
 
 TEST(AlbumLimitTest, TwoHundredFiftyFiveSongsAndNoMore) {
   std::string album;

@@ -178,7 +178,17 @@ NsfBuild bankedNsf(std::span<const Song> songs, const SampleLayout& samples,
   }
   const std::size_t firstSampleBank = nextPiece;
   const std::size_t banks = firstSampleBank + sampleBanks;
-  if (banks > kMaxBanks) return overflow((banks - kMaxBanks) * kBankBytes, excessRegion);
+  if (banks > kMaxBanks) {
+    NsfBuild over = overflow((banks - kMaxBanks) * kBankBytes, excessRegion);
+    for (std::size_t s = 0; s < songs.size(); ++s) {
+      const std::size_t bytes = images[s].own.bytes.size() + images[s].pieces.size() * kBankBytes;
+      if (bytes > over.largestSongBytes) {
+        over.largestSong = s;
+        over.largestSongBytes = bytes;
+      }
+    }
+    return over;
+  }
 
   NsfBuild build;
   build.image = nsfHeader(songs.front(), driver);

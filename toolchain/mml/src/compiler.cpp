@@ -68,8 +68,16 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   if (!diagnostics.hasErrors()) {
     driver::NsfBuild build = driver::buildNsf(songs);
     if (build.overflowBytes > 0) {
+      std::string largest;
+      if (build.overflowRegion == "songs") {
+        const std::string& name = result.tracks.at(build.largestSong).name;
+        largest = "; the largest is song " + std::to_string(build.largestSong + 1) +
+                  (name.empty() ? "" : " '" + name + "'") + ", " +
+                  std::to_string(build.largestSongBytes) + " bytes";
+      }
       diagnostics.error({}, "too much data: the " + build.overflowRegion + " are " +
-                                std::to_string(build.overflowBytes) + " bytes too large to fit");
+                                std::to_string(build.overflowBytes) + " bytes too large to fit" +
+                                largest);
     } else {
       result.nsf = driver::withPlayLength(std::move(build.image), result.tracks);
     }

@@ -15,7 +15,10 @@ namespace tambrel::driver {
 struct NsfBuild {
   std::vector<std::uint8_t> image;  // the whole .nsf file; empty when it does not fit
   std::size_t overflowBytes = 0;    // more than 0 only when it does not fit
-  std::string overflowRegion;       // "song data" or "samples", for the message
+  std::string overflowRegion;       // "song data", "samples" or "songs", for the message
+  // With "songs": the song that takes the most room (from 0), and its bytes.
+  std::size_t largestSong = 0;
+  std::size_t largestSongBytes = 0;
 };
 
 NsfBuild buildNsf(const Song& song);
