@@ -159,7 +159,10 @@ class PlayTest : public QObject {
     press(Qt::Key_F5);
     waitUntilHeard(500ms);
 
-    QVERIFY(!ctrl_->resultWin.isVisible());
+    // The main window keeps the keyboard. (A compile that outlives 50 ms, as
+    // a sanitized compiler's may, shows the result window while it runs, but
+    // the keyboard comes back when the song plays.)
+    QTRY_COMPARE(QApplication::activeWindow(), ctrl_->mainWin.widget());
     QCOMPARE(QApplication::focusWidget(), editor());
     QVERIFY2(QRegularExpression(QStringLiteral("^0:0\\d\\.\\d / 0:04$"))
                  .match(ctrl_->positionLabel.stringValue())
