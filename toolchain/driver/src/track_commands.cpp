@@ -129,9 +129,13 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
            std::equal(ids.begin() + std::ptrdiff_t(a), ids.begin() + std::ptrdiff_t(a + length),
                       ids.begin() + std::ptrdiff_t(b));
   };
+  // A loop's run holds an event, or the driver would read it for ever.
+  std::vector<std::size_t> eventsBefore(count + 1, 0);
   std::vector<std::size_t> timingRunBefore(count + 1, 0);  // length and gate commands just before
   for (std::size_t i = 0; i < count; ++i) {
     timingRunBefore[i + 1] = setsTiming(track[commands.starts[i]]) ? timingRunBefore[i] + 1 : 0;
+    const std::uint8_t op = track[commands.starts[i]];
+    eventsBefore[i + 1] = eventsBefore[i] + (op <= bc::kRest || op == bc::kNoteLiteral ? 1 : 0);
   }
   // The next place after each where the same four commands follow, or
   // `count`: a run's second pass starts with the four that its first starts
@@ -190,7 +194,8 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
       const std::size_t run = std::min(timingRunBefore[second], second - at - 1);
       for (const std::size_t prefix : {std::size_t(0), run}) {
         const std::size_t body = second - at - prefix;
-        if (same(at, second, body) && (prefix == 0 || holds(at + body, second))) {
+        if (eventsBefore[at + body] > eventsBefore[at] && same(at, second, body) &&
+            (prefix == 0 || holds(at + body, second))) {
           const std::size_t unit = body + prefix;
           std::size_t passes = 2;
           for (std::size_t next = second + body;
