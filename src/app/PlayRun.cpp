@@ -57,7 +57,9 @@ void TambrelCtrl::playCompiled(std::optional<std::pair<int, int>> cursor) {
     return;
   }
 
-  played_map = playback::SongMap::ofSourceFile(*name_file, prefPCMdir.stringValue());
+  // Of an album, the song that the cursor stands in.
+  played_map = playback::SongMap::ofSourceFile(*name_file, prefPCMdir.stringValue(),
+                                               editText.cursorLineAndColumn().first);
   milliseconds from{0};
   if (cursor && played_map) {
     from = played_map->timeAt(cursor->first, cursor->second).value_or(milliseconds(0));
@@ -75,7 +77,8 @@ void TambrelCtrl::playCompiled(std::optional<std::pair<int, int>> cursor) {
     player->setSolo(solo_voice);
   }
   const Result<void> played =
-      player->play(std::move(*nsf), from, played_map ? played_map->end() : std::nullopt);
+      player->play(std::move(*nsf), from, played_map ? played_map->end() : std::nullopt,
+                   played_map ? played_map->track() : 0);
   if (!played) {
     playEnded();
     mainWin.showStatusMessage(QString::fromStdString(played.error().reason));

@@ -16,12 +16,14 @@ namespace tambrel::playback {
 // safe: one thread at a time uses it.
 class NsfEmulator {
  public:
-  static Result<std::unique_ptr<NsfEmulator>> open(std::vector<std::uint8_t> nsf, int sampleRate);
+  // `track` counts the image's songs from 0.
+  static Result<std::unique_ptr<NsfEmulator>> open(std::vector<std::uint8_t> nsf, int sampleRate,
+                                                   int track = 0);
   ~NsfEmulator();
   NsfEmulator(const NsfEmulator&) = delete;
   NsfEmulator& operator=(const NsfEmulator&) = delete;
 
-  // Starts the first song at `from`: libgme runs it up to there without
+  // Starts the song at `from`: libgme runs it up to there without
   // rendering, which takes milliseconds even minutes into a song.
   Result<void> start(std::chrono::milliseconds from);
   Result<void> render(std::int16_t* stereo, int frames);
@@ -34,14 +36,15 @@ class NsfEmulator {
   void setLength(std::chrono::milliseconds length) { length_ = length; }
 
  private:
-  NsfEmulator(std::vector<std::uint8_t> nsf, Music_Emu* emu);
-  static std::optional<std::chrono::milliseconds> readLength(Music_Emu* emu);
+  NsfEmulator(std::vector<std::uint8_t> nsf, Music_Emu* emu, int track);
+  static std::optional<std::chrono::milliseconds> readLength(Music_Emu* emu, int track);
 
   struct EmuDeleter {
     void operator()(Music_Emu* emu) const;
   };
   std::vector<std::uint8_t> nsf_;
   std::unique_ptr<Music_Emu, EmuDeleter> emu_;
+  int track_;
   std::optional<std::chrono::milliseconds> length_;
 };
 

@@ -23,9 +23,9 @@ Player::~Player() {
 }
 
 Result<void> Player::play(std::vector<std::uint8_t> nsf, std::chrono::milliseconds from,
-                          std::optional<std::chrono::milliseconds> end) {
+                          std::optional<std::chrono::milliseconds> end, int track) {
   Result<std::unique_ptr<NsfEmulator>> opened =
-      NsfEmulator::open(std::move(nsf), SinkWorker::kSampleRate);
+      NsfEmulator::open(std::move(nsf), SinkWorker::kSampleRate, track);
   if (!opened) return Unexpected(opened.error());
   if (end) (*opened)->setLength(*end);
   length_ = (*opened)->length();

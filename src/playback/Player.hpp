@@ -34,14 +34,15 @@ class Player : public QObject {
   explicit Player(QObject* parent = nullptr);
   ~Player() override;  // stops the sound and joins the thread
 
-  // Plays the image's first song from `from` on, after stopping what was
+  // Plays the image's song `track` (from 0; an album's songs after the
+  // first are 1 on) from `from` on, after stopping what was
   // playing, up to `end` when given (the caller may know the length better
   // than the image says it), else to the length the image gives, else on.
   // Fails at once when libgme cannot read the image; a song that cannot
   // start or a missing sound device is reported by `failed`.
   Result<void> play(std::vector<std::uint8_t> nsf,
                     std::chrono::milliseconds from = std::chrono::milliseconds(0),
-                    std::optional<std::chrono::milliseconds> end = std::nullopt);
+                    std::optional<std::chrono::milliseconds> end = std::nullopt, int track = 0);
   void stop();
   bool isPlaying() const { return playing_; }
 

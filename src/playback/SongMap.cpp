@@ -11,22 +11,33 @@
 
 namespace tambrel::playback {
 
-std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath,
-                                             const QString& sampleFolder) {
+std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath, const QString& sampleFolder,
+                                             int line) {
   QFile file(sourcePath);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   const std::filesystem::path source(QFile::encodeName(sourcePath).toStdString());
-  const mml::CompileResult result = mml::compileSource(
-      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), source.string(),
-      compileOptions(source, sampleFolder));
+  mml::CompileOptions options = compileOptions(source, sampleFolder);
+  const auto compiled = [&] {
+    return mml::compileSource(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        source.string(), options);
+  };
+  mml::CompileResult result = compiled();
+  if (result.hasErrors) return std::nullopt;
+  // An album's song from its `#SONG` on: it is compiled again, to map it.
+  for (std::size_t song = 1; song < result.songStarts.size(); ++song) {
+    const int start = result.songStarts[song].line;
+    if (start > 0 && start <= line) options.mappedSong = song;
+  }
+  if (options.mappedSong > 0) result = compiled();
   if (result.hasErrors) return std::nullopt;
   return ofCompiled(result);
 }
 
 SongMap SongMap::ofCompiled(const mml::CompileResult& result) {
   return SongMap(mml::eventMap(result), mml::songLength(result.song),
-                 driver::playPeriodSeconds(result.nsf));
+                 driver::playPeriodSeconds(result.nsf), static_cast<int>(result.mappedSong));
 }
 
 mml::CompileOptions SongMap::compileOptions(const std::filesystem::path& sourcePath,
@@ -40,8 +51,8 @@ mml::CompileOptions SongMap::compileOptions(const std::filesystem::path& sourceP
   return options;
 }
 
-SongMap::SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds)
-    : map_(std::move(map)), length_(length), framePeriod_(framePeriodSeconds) {
+SongMap::SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds, int track)
+    : map_(std::move(map)), length_(length), framePeriod_(framePeriodSeconds), track_(track) {
   for (std::size_t index = 0; index < map_.events.size(); ++index) {
     channelEvents_[static_cast<std::size_t>(map_.events[index].channel)].push_back(index);
   }

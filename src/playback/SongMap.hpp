@@ -30,9 +30,11 @@ class SongMap {
  public:
   // The map of the song in the source file, compiled here as the bundled
   // compiler compiles it, samples looked for beside it and then in
-  // sampleFolder; none when the song does not compile.
-  static std::optional<SongMap> ofSourceFile(const QString& sourcePath,
-                                             const QString& sampleFolder);
+  // sampleFolder; none when the song does not compile. Of an album, the map
+  // of the song that the file's line `line` stands in (the first above its
+  // first `#SONG`).
+  static std::optional<SongMap> ofSourceFile(const QString& sourcePath, const QString& sampleFolder,
+                                             int line = 0);
   // The map of a song that compiled without errors.
   static SongMap ofCompiled(const mml::CompileResult& result);
   // How the compile of the source at sourcePath finds its samples: beside
@@ -49,6 +51,10 @@ class SongMap {
   // a channel that rests or has ended has none.
   std::vector<SourceSpan> notesAt(std::chrono::milliseconds time) const;
 
+  // The song's number in its NSF, from 0: an album's songs after the first
+  // are 1 on.
+  int track() const { return track_; }
+
   // How long the song lasts: up to its end, or through its first loop.
   std::chrono::milliseconds length() const;
   // Whether the song plays on after its length, looping.
@@ -59,13 +65,14 @@ class SongMap {
   std::chrono::milliseconds timeOf(double frames) const;
 
  private:
-  SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds);
+  SongMap(mml::EventMap map, render::SongLength length, double framePeriodSeconds, int track);
   std::int64_t frameOf(std::chrono::milliseconds time) const;
   const mml::MappedEvent* eventAt(std::size_t channel, std::int64_t frame) const;
 
   mml::EventMap map_;
   render::SongLength length_;
   double framePeriod_;
+  int track_;
   // Each channel's events, in time order, as indices into map_.events.
   std::array<std::vector<std::size_t>, mml::kChannelCount> channelEvents_;
 };

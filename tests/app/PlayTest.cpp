@@ -56,6 +56,7 @@ const TimerPitch kA4 = timerPitch(440.0, 16);
 const TimerPitch kE5 = timerPitch(659.255, 16);
 const TimerPitch kA3Triangle = timerPitch(220.0, 32);
 const TimerPitch kG4 = timerPitch(391.995, 16);
+const TimerPitch kG5 = timerPitch(783.991, 16);
 
 // Each voice alone for half a second in turn: each sound tells by its pitch
 // which voice made it.
@@ -227,6 +228,40 @@ class PlayTest : public QObject {
     QVERIFY(!heard.empty());
     QVERIFY(std::abs(pitchHz(recording, heard[0]) - kG4.hz) < kG4.stepHz / 2);
     QVERIFY(ctrl_->player->position() >= 2000ms);
+  }
+
+  void inAnAlbumTheSongTheCursorStandsInPlays() {
+    // The cursor on the second song's line: F5 plays that song, and Shift+F5
+    // from its second note; above the first #SONG the first song plays.
+    openSong("#SONG Opening\nA t120 q6 l2 o4 a a\n#SONG Second\nA t120 q6 l2 o5 e g\n", 4, 18);
+    press(Qt::Key_F5);
+    Recording recording = heardFor(0.8);
+    press(Qt::Key_Escape);
+    std::vector<Segment> heard = soundingSegments(recording);
+    QVERIFY(!heard.empty());
+    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kE5.hz) < kE5.stepHz / 2);
+    QCOMPARE(ctrl_->played_map->track(), 1);
+
+    recorder_ = std::make_unique<tambrel::testing::SinkRecorder>(*server_);
+    QVERIFY(recorder_->waitFor(0.2));
+    press(Qt::Key_F5, Qt::ShiftModifier);  // at the g, a second in
+    recording = heardFor(0.6);
+    press(Qt::Key_Escape);
+    heard = soundingSegments(recording);
+    QVERIFY(!heard.empty());
+    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kG5.hz) < kG5.stepHz / 2);
+
+    QTextCursor top(editor()->document()->firstBlock());
+    editor()->setTextCursor(top);
+    recorder_ = std::make_unique<tambrel::testing::SinkRecorder>(*server_);
+    QVERIFY(recorder_->waitFor(0.2));
+    press(Qt::Key_F5);
+    recording = heardFor(0.6);
+    press(Qt::Key_Escape);
+    heard = soundingSegments(recording);
+    QVERIFY(!heard.empty());
+    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kA4.hz) < kA4.stepHz / 2);
+    QCOMPARE(ctrl_->played_map->track(), 0);
   }
 
   void aSongWithAnErrorShowsWhyAndPlaysNothing() {

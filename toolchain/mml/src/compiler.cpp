@@ -48,6 +48,7 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
   // an album's songs share the banks they are stored in.
   const std::map<int, driver::Sample> samples = loadSamples(models.back(), options, diagnostics);
   std::vector<driver::Song> songs;
+  result.mappedSong = options.mappedSong < models.size() ? options.mappedSong : 0;
   for (SongModel& model : models) {
     TimedSong timed = timeSong(model, diagnostics);
     // The timed events hold all that the commands said; a long song's
@@ -55,13 +56,17 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
     model.channels = {};
     driver::Song song = buildDriverSong(model, timed, samples, diagnostics);
     const std::string name = model.name.location.line > 0 ? model.name.text : model.title.text;
+    if (model.name.location.line > 0) {
+      const SourceMap::Place place = result.sources.place(model.name.location);
+      result.songStarts.push_back(place.file == 0 ? place.location : Location{});
+    }
     if (songs.empty()) {
       result.channelsUsed = channelsWithNotes(timed);
       result.length = songLength(timed);
-      result.timed = std::move(timed);
     } else {
       result.otherSongs.push_back({name, channelsWithNotes(timed), songLength(timed)});
     }
+    if (songs.size() == result.mappedSong) result.timed = std::move(timed);
     result.tracks.push_back({name, driver::playLength(song)});
     songs.push_back(std::move(song));
   }
@@ -82,7 +87,7 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
       result.nsf = driver::withPlayLength(std::move(build.image), result.tracks);
     }
   }
-  result.song = std::move(songs.front());
+  result.song = std::move(songs.at(result.mappedSong));
   result.hasErrors = diagnostics.hasErrors();
   for (Diagnostic& diagnostic : diagnostics.inSourceOrder()) {
     result.diagnostics.push_back(result.sources.resolved(std::move(diagnostic)));

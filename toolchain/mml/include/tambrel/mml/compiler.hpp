@@ -20,6 +20,9 @@ struct CompileOptions {
   std::filesystem::path sourceDirectory;  // included files and samples are looked for here first
   std::vector<std::filesystem::path> includeDirectories;  // then in each of these, in order
   SoundConverter soundConverter;                          // for samples that are not raw .dmc files
+  // The song of an album (from 0) whose timing the result keeps in `timed`
+  // and `song`; past the last, the first.
+  std::size_t mappedSong = 0;
 };
 
 // A song of an album after its first: what the summary says of it.
@@ -34,13 +37,17 @@ struct CompileResult {
   std::vector<Diagnostic> diagnostics;  // in source order, at most 50
   bool hasErrors = false;
   std::vector<std::uint8_t> nsf;  // empty when there is an error
-  // The first song (of an album, the one that the event map describes and
-  // the program plays).
+  // The song that the options' mappedSong names (the first, unless an
+  // album's later song is asked for), which the event map describes.
   TimedSong timed;
   driver::Song song;
   std::string channelsUsed;              // "ABCD": the channels that play a note
   Rational length;                       // frames up to the end or the first loop
   std::vector<CompiledSong> otherSongs;  // an album's songs after the first, in order
+  // Where each song's `#SONG` stands in the song's file, in order; line 0 for
+  // one in an included file, none for a file without songs.
+  std::vector<Location> songStarts;
+  std::size_t mappedSong = 0;  // the one that `timed` and `song` hold
   // Each song's name and play length, as NSFe and NSF2 list them.
   std::vector<driver::TrackListing> tracks;
 
