@@ -107,6 +107,25 @@ class PlayTest : public QObject {
              "the song did not play");
   }
 
+  // F5 (with `modifiers`) from the editor, then the pitch heard once the
+  // song is `at` in, then Escape; the keyboard is the editor's throughout.
+  void expectHeardAt(Qt::KeyboardModifiers modifiers, std::chrono::milliseconds at,
+                     const TimerPitch& pitch) {
+    recorder_ = std::make_unique<tambrel::testing::SinkRecorder>(*server_);
+    QVERIFY(recorder_->waitFor(0.2));
+    QTRY_COMPARE(QApplication::focusWidget(), editor());
+    press(Qt::Key_F5, modifiers);
+    waitUntilHeard(at);
+    const Recording recording = heardFor(0.3);
+    QTRY_COMPARE(QApplication::focusWidget(), editor());
+    press(Qt::Key_Escape);
+    const std::vector<Segment> heard = soundingSegments(recording);
+    QVERIFY(!heard.empty());
+    const double hz = pitchHz(recording, heard.back());
+    QVERIFY2(std::abs(hz - pitch.hz) < pitch.stepHz / 2,
+             qPrintable(QStringLiteral("%1 Hz, not %2 Hz").arg(hz).arg(pitch.hz)));
+  }
+
   // The recording up to now and `seconds` more.
   Recording heardFor(double seconds) {
     const Recording sofar = recorder_->recording();
@@ -234,33 +253,11 @@ class PlayTest : public QObject {
     // The cursor on the second song's line: F5 plays that song, and Shift+F5
     // from its second note; above the first #SONG the first song plays.
     openSong("#SONG Opening\nA t120 q6 l2 o4 a a\n#SONG Second\nA t120 q6 l2 o5 e g\n", 4, 18);
-    press(Qt::Key_F5);
-    Recording recording = heardFor(0.8);
-    press(Qt::Key_Escape);
-    std::vector<Segment> heard = soundingSegments(recording);
-    QVERIFY(!heard.empty());
-    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kE5.hz) < kE5.stepHz / 2);
+    expectHeardAt({}, 300ms, kE5);
     QCOMPARE(ctrl_->played_map->track(), 1);
-
-    recorder_ = std::make_unique<tambrel::testing::SinkRecorder>(*server_);
-    QVERIFY(recorder_->waitFor(0.2));
-    press(Qt::Key_F5, Qt::ShiftModifier);  // at the g, a second in
-    recording = heardFor(0.6);
-    press(Qt::Key_Escape);
-    heard = soundingSegments(recording);
-    QVERIFY(!heard.empty());
-    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kG5.hz) < kG5.stepHz / 2);
-
-    QTextCursor top(editor()->document()->firstBlock());
-    editor()->setTextCursor(top);
-    recorder_ = std::make_unique<tambrel::testing::SinkRecorder>(*server_);
-    QVERIFY(recorder_->waitFor(0.2));
-    press(Qt::Key_F5);
-    recording = heardFor(0.6);
-    press(Qt::Key_Escape);
-    heard = soundingSegments(recording);
-    QVERIFY(!heard.empty());
-    QVERIFY(std::abs(pitchHz(recording, heard[0]) - kA4.hz) < kA4.stepHz / 2);
+    expectHeardAt(Qt::ShiftModifier, 1300ms, kG5);  // the g, a second in
+    editor()->setTextCursor(QTextCursor(editor()->document()->firstBlock()));
+    expectHeardAt({}, 300ms, kA4);
     QCOMPARE(ctrl_->played_map->track(), 0);
   }
 
