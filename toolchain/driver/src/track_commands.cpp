@@ -178,8 +178,8 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
     return set == timing;
   };
   // `timing` is what is in force before command `at`.
-  const auto moveTo = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
+  const auto moveTo = [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i)
       timing = afterCommand(timing, track, commands.starts[i]);
   };
   for (std::size_t at = 0; at < count;) {
