@@ -137,7 +137,11 @@ class RecoveryTest : public QObject {
           mustBeKept = fields[0].toLongLong();
         }
       }
-      if (mustBeKept > 0) ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
+      // A copy made in the last moments before the kill is offered too,
+      // though the test cannot count on it.
+      const bool copyKept = QFile::exists(copy().path());
+      QVERIFY(copyKept || mustBeKept == 0);
+      if (copyKept) ModalSeam::announce(ModalKind::Alert, platform::NSAlertDefaultReturn);
       startWithSong();
       const QString restored = editorText();
       const QString typedInAll = QString::fromUtf8(kSong) + kTyped;
@@ -148,7 +152,7 @@ class RecoveryTest : public QObject {
                               .arg(mustBeKept)
                               .arg(restored)));
       QVERIFY2(typedInAll.startsWith(restored), qPrintable(restored));
-      if (mustBeKept > 0) QVERIFY(ctrl_->mainWin.isDocumentEdited());
+      if (copyKept) QVERIFY(ctrl_->mainWin.isDocumentEdited());
       runs_.stop();
       copy().remove();
     }
