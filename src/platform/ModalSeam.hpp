@@ -11,6 +11,10 @@ namespace tambrel::platform {
 // give beforehand, and a modal that nobody announced fails the test.
 enum class ModalKind { Alert, OpenPanel, SavePanel, WavExportOptions };
 
+// The export options' song of an album that stands for each of its songs,
+// each written into a file of its own.
+inline constexpr int kEverySong = -1;
+
 // How a song is written as WAV files, as the export options dialog shows and
 // takes it.
 struct WavExportOptions {
@@ -18,6 +22,7 @@ struct WavExportOptions {
   int bitsPerSample = 16;  // 16 or 24
   int loopCount = 2;       // passes through a looping song's loop, 1 to 99
   bool stems = false;      // one file per channel beside the mix
+  int song = 0;            // an album's song, from 0, or kEverySong
   bool operator==(const WavExportOptions&) const = default;
 };
 
@@ -32,9 +37,12 @@ struct ModalExchange {
   QStringList fileTypes;
   // An open panel that chooses a folder rather than a file.
   bool choosesFolders = false;
-  // The export options dialog's: whether it asks for a loop count (the song
+  // The export options dialog's: whether it asks for a loop count (a song
   // loops), and its options, shown as they stand and answered as chosen.
   bool asksLoopCount = false;
+  // An album's songs as it lists them to choose from, "2 Second Wind"; none
+  // for a file of one song, of which it asks nothing.
+  QStringList songs;
   WavExportOptions wavExport;
   // Answered: an alert's 1, 0 or -1; a panel's 1 when a file was chosen, 0 otherwise.
   int result = 0;

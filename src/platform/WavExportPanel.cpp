@@ -31,10 +31,12 @@ QComboBox* choiceBox(QWidget* parent, const QString& name,
 
 }  // namespace
 
-int WavExportPanel::runModal(const WavExportOptions& shown, bool asksLoopCount) {
+int WavExportPanel::runModal(const WavExportOptions& shown, bool asksLoopCount,
+                             const QStringList& songs) {
   ModalExchange exchange;
   exchange.kind = ModalKind::WavExportOptions;
   exchange.asksLoopCount = asksLoopCount;
+  exchange.songs = songs;
   exchange.wavExport = shown;
   const ModalExchange answer = ModalSeam::run(exchange);
   options_ = answer.result == NSOKButton ? answer.wavExport : shown;
@@ -45,6 +47,16 @@ ModalExchange askPersonForWavExportOptions(ModalExchange shown, QWidget* parent)
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Export WAV"));
   auto* form = new QFormLayout;
+  auto* song = new QComboBox(&dialog);
+  song->setObjectName(QStringLiteral("songChoice"));
+  for (qsizetype index = 0; index < shown.songs.size(); ++index) {
+    song->addItem(shown.songs[index], static_cast<int>(index));
+  }
+  song->addItem(QStringLiteral("Every song, a file each"), kEverySong);
+  song->setCurrentIndex(std::max(0, song->findData(shown.wavExport.song)));
+  // A file of one song has nothing to choose.
+  if (!shown.songs.empty()) form->addRow(QStringLiteral("S&ong:"), song);
+  song->setVisible(!shown.songs.empty());
   QComboBox* rate =
       choiceBox(&dialog, QStringLiteral("sampleRateChoice"),
                 {{QStringLiteral("44.1 kHz"), 44100}, {QStringLiteral("48 kHz"), 48000}},
@@ -77,7 +89,8 @@ ModalExchange askPersonForWavExportOptions(ModalExchange shown, QWidget* parent)
   shown.result = dialog.exec() == QDialog::Accepted ? NSOKButton : NSCancelButton;
   if (shown.result == NSOKButton) {
     shown.wavExport = {rate->currentData().toInt(), depth->currentData().toInt(), loops->value(),
-                       stems->isChecked()};
+                       stems->isChecked(),
+                       shown.songs.empty() ? shown.wavExport.song : song->currentData().toInt()};
   }
   return shown;
 }

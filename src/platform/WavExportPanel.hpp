@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QStringList>
+
 #include "platform/ModalSeam.hpp"
 
 class QWidget;
 
 namespace tambrel::platform {
 
-// The small modal dialog that asks how to write a song as WAV files: the
-// sample rate, the depth, the loop count (only for a song that loops) and
-// whether each channel gets a file of its own. Main thread only.
+// The small modal dialog that asks how to write a song as WAV files: of an
+// album, which song or every song; the sample rate, the depth, the loop count
+// (only when a song loops) and whether each channel gets a file of its own.
+// Main thread only.
 class WavExportPanel {
  public:
-  // Shows the options as they stand; NSOKButton (Panels.hpp) with the
-  // person's choices in options(), NSCancelButton with them unchanged.
-  int runModal(const WavExportOptions& shown, bool asksLoopCount);
+  // Shows the options as they stand, and an album's songs (none for a file
+  // of one song) to choose from; NSOKButton (Panels.hpp) with the person's
+  // choices in options(), NSCancelButton with them unchanged.
+  int runModal(const WavExportOptions& shown, bool asksLoopCount, const QStringList& songs = {});
   const WavExportOptions& options() const { return options_; }
 
  private:

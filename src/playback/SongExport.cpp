@@ -1,5 +1,6 @@
 #include "playback/SongExport.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,29 @@ Result<std::string> readSong(const std::filesystem::path& song) {
   return bytes;
 }
 
+// A song's name as a part of a file name: what no folder takes (a path's
+// separator, a control character, what other systems' folders refuse) made
+// '_', no space or dot at either end, and short enough that the stems' names
+// fit within a file name's 255 bytes.
+std::string safeInFileName(const std::string& name) {
+  constexpr std::size_t kMostBytes = 120;
+  std::string safe;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool refused = byte < 0x20 || byte == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+    safe += refused ? '_' : c;
+  }
+  if (safe.size() > kMostBytes) {
+    std::size_t cut = kMostBytes;
+    // Not inside a character: UTF-8's continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
+    safe.resize(cut);
+  }
+  const std::size_t first = safe.find_first_not_of(" .");
+  if (first == std::string::npos) return {};
+  return safe.substr(first, safe.find_last_not_of(" .") - first + 1);
+}
+
 }  // namespace
 
 Result<SongExport> SongExport::compile(const std::filesystem::path& song,
@@ -41,15 +65,40 @@ Result<SongExport> SongExport::compile(const std::filesystem::path& song,
   if (!sampleFolder.empty()) options.includeDirectories.push_back(sampleFolder);
   // In this process: the program links the converter that mmlc loads as a module.
   options.soundConverter = mml::dmcSoundConverter();
-  const mml::CompileResult result = mml::compileSource(*bytes, song.filename().string(), options);
-  if (result.hasErrors) return failed(result.formattedDiagnostics());
-  return SongExport(result.nsf, mml::songLength(result.song));
+  const auto compiled = [&] {
+    return mml::compileSource(*bytes, song.filename().string(), options);
+  };
+  const mml::CompileResult first = compiled();
+  if (first.hasErrors) return failed(first.formattedDiagnostics());
+  std::vector<Song> songs{{first.tracks.front().name, mml::songLength(first.song)}};
+  // Each later song of an album is compiled again for its length, as the
+  // result holds one song's.
+  for (options.mappedSong = 1; options.mappedSong < first.tracks.size(); ++options.mappedSong) {
+    const mml::CompileResult later = compiled();
+    songs.push_back({later.tracks.at(later.mappedSong).name, mml::songLength(later.song)});
+  }
+  return SongExport(song.stem().string(), first.nsf, std::move(songs), first.songStarts);
+}
+
+bool SongExport::loops() const {
+  return std::any_of(songs_.begin(), songs_.end(),
+                     [](const Song& song) { return song.length.loop.has_value(); });
+}
+
+std::size_t SongExport::songAtLine(int line) const { return mml::songAtLine(songStarts_, line); }
+
+std::string SongExport::wavName(std::size_t song) const {
+  if (songs_.size() == 1) return stem_ + ".wav";
+  std::string number = std::to_string(song + 1);
+  number.insert(0, std::to_string(songs_.size()).size() - number.size(), '0');
+  const std::string name = safeInFileName(songs_.at(song).name);
+  return stem_ + " " + number + (name.empty() ? "" : " " + name) + ".wav";
 }
 
 render::RenderResult<render::WrittenWavs> SongExport::writeWavs(
     render::RenderOptions options, const std::filesystem::path& mixFile, render::Stems stems,
     const render::ProgressCallback& progress) const {
-  options.length = length_;
+  options.length = songs_.at(static_cast<std::size_t>(options.track)).length;
   return render::writeWavFiles(nsf_, options, mixFile, stems, progress);
 }
 

@@ -2,21 +2,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tambrel/common/result.hpp"
+#include "tambrel/mml/diagnostic.hpp"
 #include "tambrel/render/render_options.hpp"
 #include "tambrel/render/renderer.hpp"
 
 namespace tambrel::playback {
 
-// A saved song compiled in this process, ready to be written as WAV files.
-// What an export asks the person depends on it: a loop count only for a song
-// that loops.
+// A saved song file compiled in this process, ready to be written as WAV
+// files: its one song, or each song of an album. What an export asks the
+// person depends on it: a loop count only when a song loops, which song only
+// of an album.
 //
-//   auto song = SongExport::compile("/songs/song.mml", "/songs/samples");
-//   if (!song) show(song.error().reason);  // "song.mml:2:5: error: ..."
-//   auto written = song->writeWavs(options, "/songs/song.wav", Stems::None, progress);
+//   auto songs = SongExport::compile("/songs/album.mml", "/songs/samples");
+//   if (!songs) show(songs.error().reason);  // "album.mml:2:5: error: ..."
+//   options.track = songs->songAtLine(cursorLine);
+//   auto written = songs->writeWavs(options, "/songs/album.wav", Stems::None, progress);
 class SongExport {
  public:
   // Compiles the song file as the compile command's compiler does. Samples
@@ -26,23 +30,46 @@ class SongExport {
   static Result<SongExport> compile(const std::filesystem::path& song,
                                     const std::filesystem::path& sampleFolder);
 
-  bool loops() const { return length_.loop.has_value(); }
+  // An album's songs; 1 for a file without `#SONG`.
+  std::size_t songCount() const { return songs_.size(); }
+  // The song's name, as its `#SONG` gives it.
+  const std::string& name(std::size_t song) const { return songs_.at(song).name; }
+  // Whether any of its songs loops.
+  bool loops() const;
+  // The song (from 0) that the file's line (from 1) stands in, as Play plays it.
+  std::size_t songAtLine(int line) const;
 
-  // Renders the mix into mixFile and, with stems, each channel beside it,
-  // with the song's own length (options.length is replaced). Everything is
-  // rendered in memory before the first file is written, so a cancel (the
-  // progress callback answering Cancel) or a failure to render leaves every
-  // file as it was. Runs on the calling thread, any thread, one call at a time.
+  // The name a song's WAV file is proposed: "song.wav" of "song.mml" alone;
+  // of an album "album 2 Second Wind.wav", numbered as players count, to as
+  // many digits as the last song's number, the name made safe for any folder.
+  std::string wavName(std::size_t song) const;
+
+  // Renders the mix of the song that options.track names (one of its songs)
+  // into mixFile and, with stems, each channel beside it, with that song's
+  // own length (options.length is replaced). Everything is rendered in
+  // memory before the first file is written, so a cancel (the progress
+  // callback answering Cancel) or a failure to render leaves every file as it
+  // was. Runs on the calling thread, any thread, one call at a time.
   render::RenderResult<render::WrittenWavs> writeWavs(
       render::RenderOptions options, const std::filesystem::path& mixFile, render::Stems stems,
       const render::ProgressCallback& progress) const;
 
  private:
-  SongExport(std::vector<std::uint8_t> nsf, render::SongLength length)
-      : nsf_(std::move(nsf)), length_(length) {}
+  struct Song {
+    std::string name;
+    render::SongLength length;
+  };
+  SongExport(std::string stem, std::vector<std::uint8_t> nsf, std::vector<Song> songs,
+             std::vector<mml::Location> songStarts)
+      : stem_(std::move(stem)),
+        nsf_(std::move(nsf)),
+        songs_(std::move(songs)),
+        songStarts_(std::move(songStarts)) {}
 
+  std::string stem_;  // the song file's name without its extension
   std::vector<std::uint8_t> nsf_;
-  render::SongLength length_;
+  std::vector<Song> songs_;
+  std::vector<mml::Location> songStarts_;  // the compile's
 };
 
 }  // namespace tambrel::playback

@@ -26,10 +26,7 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath, const QS
   mml::CompileResult result = compiled();
   if (result.hasErrors) return std::nullopt;
   // An album's song from its `#SONG` on: it is compiled again, to map it.
-  for (std::size_t song = 1; song < result.songStarts.size(); ++song) {
-    const int start = result.songStarts[song].line;
-    if (start > 0 && start <= line) options.mappedSong = song;
-  }
+  options.mappedSong = mml::songAtLine(result.songStarts, line);
   if (options.mappedSong > 0) result = compiled();
   if (result.hasErrors) return std::nullopt;
   return ofCompiled(result);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -60,6 +61,27 @@ const QByteArray kLoopingSong =
 constexpr double kLoopingIntroFrames = 24;
 constexpr double kLoopingPassFrames = 96;
 
+// An album of two songs: the first ends after 96 frames, the second loops
+// as kLoopingSong does. Line 1 stands above the first #SONG, 4 is the second's.
+const QByteArray kAlbum =
+    "#TITLE Album\n"
+    "#SONG Opening\n"
+    "A t150 l8 o5 c d e f g a b > c\n"
+    "#SONG Second Wind\n"
+    "A t150 l8 r4 L o5 c d e f g a b > c\n";
+const QStringList kAlbumSongs = {QStringLiteral("1 Opening"), QStringLiteral("2 Second Wind")};
+const QStringList kAlbumWavs = {QStringLiteral("song 1 Opening.wav"),
+                                QStringLiteral("song 2 Second Wind.wav")};
+
+// How long each song of the album plays in its WAV file, with 2 passes of a loop.
+qint64 albumSongFrames(int song, int rate) {
+  const double seconds = song == 0 ? 96 * tambrel::testing::kPlayPeriodSeconds
+                                   : (kLoopingIntroFrames + 2 * kLoopingPassFrames) *
+                                             tambrel::testing::kPlayPeriodSeconds +
+                                         3.0;
+  return std::llround(seconds * rate);
+}
+
 // A raw DMC sample of 17 bytes: a step up and down, then a buzz.
 QByteArray dmcSample() {
   QByteArray bytes;
@@ -80,12 +102,15 @@ std::vector<std::uint8_t> nsfOfSavedSong(const QString& song, const QString& sam
   return result.nsf;
 }
 
-// The file's samples that differ from libgme's render of the NSF, in the file's steps.
+// The file's samples that differ from libgme's render of the NSF's song
+// `track`, in the file's steps, up to the fade of a song that loops.
 std::size_t samplesUnlikeLibgme(const tambrel::testing::WavFile& wav,
-                                const std::vector<std::uint8_t>& nsf) {
-  const auto count = static_cast<std::size_t>(wav.info.frames);
+                                const std::vector<std::uint8_t>& nsf, int track = 0,
+                                bool loops = false) {
+  const auto count =
+      static_cast<std::size_t>(wav.info.frames - (loops ? 3 * wav.info.samplerate : 0));
   const std::vector<std::int16_t> reference =
-      tambrel::testing::libgmeRender(nsf, wav.info.samplerate, count);
+      tambrel::testing::libgmeRender(nsf, wav.info.samplerate, count, track);
   const int step = (wav.info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 256 : 1;
   std::size_t differing = 0;
   for (std::size_t i = 0; i < count; ++i) differing += wav.at(i) != reference[i] * step;
@@ -140,6 +165,11 @@ class ExportWavTest : public QObject {
                       Qt::LeftButton);
     // Back to the song's window, as a click on its title bar does.
     ctrl_->mainWin.makeKeyAndOrderFront();
+  }
+
+  // Puts the cursor at the start of the line (from 1), as a click there does.
+  void putCursorOnLine(int line) {
+    editor()->setTextCursor(QTextCursor(editor()->document()->findBlockByNumber(line - 1)));
   }
 
   // File → Export WAV…, with the options dialog answered OK with these and
@@ -210,6 +240,7 @@ class ExportWavTest : public QObject {
     const platform::ModalExchange& asked = lastOf(ModalKind::WavExportOptions);
     QCOMPARE(asked.wavExport, WavExportOptions{});
     QVERIFY(!asked.asksLoopCount);
+    QVERIFY(asked.songs.isEmpty());
     const platform::ModalExchange& saved = lastOf(ModalKind::SavePanel);
     QCOMPARE(saved.directory, songs_);
     QCOMPARE(saved.proposedName, QStringLiteral("song.wav"));
@@ -237,6 +268,85 @@ class ExportWavTest : public QObject {
     QCOMPARE(ctrl_->mainWin.statusMessage(),
              stems ? QStringLiteral("Exported song.wav (0:02) and 5 stems")
                    : QStringLiteral("Exported song.wav (0:02)"));
+  }
+
+  void inAnAlbumTheCursorsSongIsOfferedAndWritten_data() {
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("offered");  // the song the dialog shows chosen
+    QTest::addColumn<int>("chosen");   // the song the person answers with
+    QTest::newRow("above the first #SONG: the first") << 1 << 0 << 0;
+    QTest::newRow("on the second #SONG") << 4 << 1 << 1;
+    QTest::newRow("in the second song") << 5 << 1 << 1;
+    QTest::newRow("in the second song, the first chosen") << 5 << 1 << 0;
+  }
+
+  void inAnAlbumTheCursorsSongIsOfferedAndWritten() {
+    QFETCH(int, line);
+    QFETCH(int, offered);
+    QFETCH(int, chosen);
+    openSong(kAlbum);
+    putCursorOnLine(line);
+    const QString wav = songs_ + QLatin1Char('/') + kAlbumWavs[chosen];
+    exportAs({48000, 16, 2, false, chosen}, wav);
+    const platform::ModalExchange& asked = lastOf(ModalKind::WavExportOptions);
+    QCOMPARE(asked.songs, kAlbumSongs);
+    QCOMPARE(asked.wavExport.song, offered);
+    QVERIFY(asked.asksLoopCount);
+    QCOMPARE(lastOf(ModalKind::SavePanel).proposedName, kAlbumWavs[chosen]);
+
+    const tambrel::testing::WavFile written = tambrel::testing::readWav(filePath(wav));
+    QCOMPARE(written.info.frames, albumSongFrames(chosen, 48000));
+    QCOMPARE(samplesUnlikeLibgme(written, nsfOfSavedSong(song_, songs_), chosen, chosen == 1),
+             std::size_t{0});
+    QCOMPARE(filesIn(songs_), (QStringList{kAlbumWavs[chosen], "song.mml"}));
+    QCOMPARE(ctrl_->mainWin.statusMessage(),
+             QStringLiteral("Exported %1 (%2)")
+                 .arg(kAlbumWavs[chosen],
+                      chosen == 0 ? QStringLiteral("0:02") : QStringLiteral("0:07")));
+  }
+
+  void everySongOfAnAlbumGoesIntoTheChosenFolder_data() {
+    QTest::addColumn<bool>("older");   // a WAV of the second song's name is there
+    QTest::addColumn<int>("replace");  // the answer to the question whether to replace it
+    QTest::addColumn<bool>("exported");
+    QTest::newRow("into an empty folder") << false << 0 << true;
+    QTest::newRow("over an older file, replaced") << true << platform::NSAlertDefaultReturn << true;
+    QTest::newRow("over an older file, kept") << true << platform::NSAlertAlternateReturn << false;
+  }
+
+  void everySongOfAnAlbumGoesIntoTheChosenFolder() {
+    QFETCH(bool, older);
+    QFETCH(int, replace);
+    QFETCH(bool, exported);
+    const QString folder = songs_ + QStringLiteral("/wavs");
+    QDir().mkpath(folder);
+    if (older) writeFile(folder + QLatin1Char('/') + kAlbumWavs[1], "the older WAV");
+    openSong(kAlbum);
+    ModalSeam::announceWavExport(platform::NSOKButton, {44100, 16, 2, false, platform::kEverySong});
+    ModalSeam::announce(ModalKind::OpenPanel, platform::NSOKButton, folder);
+    if (older) ModalSeam::announce(ModalKind::Alert, replace);
+    choose("exportWavCommand");
+    const platform::ModalExchange& chosenFolder = lastOf(ModalKind::OpenPanel);
+    QVERIFY(chosenFolder.choosesFolders);
+    QCOMPARE(chosenFolder.directory, songs_);
+    if (older) {
+      QCOMPARE(lastOf(ModalKind::Alert).message,
+               QStringLiteral("Replace \"%1\" in \"wavs\"?").arg(kAlbumWavs[1]));
+    }
+    if (!exported) {
+      QCOMPARE(filesIn(folder), QStringList{kAlbumWavs[1]});
+      QCOMPARE(readFile(folder + QLatin1Char('/') + kAlbumWavs[1]), QByteArray("the older WAV"));
+      return;
+    }
+    QCOMPARE(filesIn(folder), kAlbumWavs);
+    const std::vector<std::uint8_t> nsf = nsfOfSavedSong(song_, songs_);
+    for (int song = 0; song < 2; ++song) {
+      const tambrel::testing::WavFile written =
+          tambrel::testing::readWav(filePath(folder + QLatin1Char('/') + kAlbumWavs[song]));
+      QCOMPARE(written.info.frames, albumSongFrames(song, 44100));
+      QCOMPARE(samplesUnlikeLibgme(written, nsf, song, song == 1), std::size_t{0});
+    }
+    QCOMPARE(ctrl_->mainWin.statusMessage(), QStringLiteral("Exported 2 songs into wavs (0:08)"));
   }
 
   // The options dialog shows the options last chosen in this run, a loop

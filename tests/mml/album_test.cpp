@@ -2,10 +2,16 @@
 // listed and played by libgme one track each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <ostream>
 #include <regex>
 #include <string>
 
 #include "mml_fixture.hpp"
+#include "tambrel/mml/event_map.hpp"
+#include "tambrel/mml/event_map_json.hpp"
 #include "tambrel/testing/listening.hpp"
 #include "tambrel/testing/nsf_player.hpp"
 #include "tambrel/testing/square_free.hpp"
@@ -122,6 +128,88 @@ TEST_F(AlbumTest, LongSongSwitchesBanksAndSoundsAsItsOwnSong) {
   expectSoundsAlike(NsfPlayer(nsf, 3).listen(NesVoice::Pulse1, 6.0),
                     NsfPlayer(readBytes(folder_ / "alone.nsf")).listen(NesVoice::Pulse1, 6.0));
 }
+
+// --song names the song that --map maps: the library's map of that song,
+// byte for byte; the first without it.
+struct SongMapCase {
+  const char* name;
+  const char* options;
+  const char* mapFile;
+  std::size_t song;  // from 0
+};
+
+void PrintTo(const SongMapCase& row, std::ostream* out) { *out << row.name; }
+
+class AlbumSongMapTest : public AlbumTest, public ::testing::WithParamInterface<SongMapCase> {};
+
+TEST_P(AlbumSongMapTest, MapsTheSongItNames) {
+  const SongMapCase& c = GetParam();
+  const CommandOutput run = mmlc(std::string(c.options) + " album.mml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  CompileOptions options;
+  options.sourceDirectory = folder_.path();
+  options.mappedSong = c.song;
+  const CompileResult mapped = compileText(readFile(folder_ / "album.mml"), "album.mml", options);
+  EXPECT_EQ(readFile(folder_ / c.mapFile), eventMapJson(eventMap(mapped)));
+  // Notes of its own stand on its channel lines, below its #SONG and above the next.
+  const EventMap map = eventMap(mapped);
+  const int start = mapped.songStarts.at(c.song).line;
+  const int next = c.song + 1 < mapped.songStarts.size() ? mapped.songStarts[c.song + 1].line
+                                                         : std::numeric_limits<int>::max();
+  EXPECT_TRUE(std::any_of(map.events.begin(), map.events.end(), [&](const MappedEvent& event) {
+    return event.file == 0 && event.line > start && event.line < next;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, AlbumSongMapTest,
+    ::testing::Values(SongMapCase{"TheFirstWithoutIt", "--map", "album.map.json", 0},
+                      SongMapCase{"TheSecond", "--map --song=2", "album.map.json", 1},
+                      SongMapCase{"TheLastWithItsValueApart", "--song 3 --map=last.json",
+                                  "last.json", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A song number the file does not hold, or that is none, writes no file.
+struct SongOptionProblem {
+  const char* name;
+  const char* arguments;
+  const char* err;
+};
+
+void PrintTo(const SongOptionProblem& row, std::ostream* out) { *out << row.name; }
+
+class AlbumSongOptionProblemTest : public AlbumTest,
+                                   public ::testing::WithParamInterface<SongOptionProblem> {};
+
+TEST_P(AlbumSongOptionProblemTest, IsAnErrorThatWritesNothing) {
+  writeFile(folder_ / "one.mml", std::string(kShared) + kSongs[0]);
+  const CommandOutput run = mmlc(GetParam().arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(0, std::string(GetParam().err).size()), GetParam().err) << run.err;
+  for (const char* file : {"album.nsf", "album.map.json", "one.nsf", "one.map.json"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder_ / file)) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlbumSongOptionProblemTest,
+    ::testing::Values(
+        SongOptionProblem{"PastTheAlbum", "--map --song=4 album.mml",
+                          "mmlc: album.mml: there is no song 4; the file has 3 songs\n"},
+        SongOptionProblem{"PastAFileOfOneSong", "--song=2 --map one.mml",
+                          "mmlc: one.mml: there is no song 2; the file has 1 song\n"},
+        SongOptionProblem{"Nought", "--map --song=0 album.mml",
+                          "mmlc: '--song' is a song's number, from 1\nusage: "},
+        SongOptionProblem{"NotANumber", "--map --song two album.mml",
+                          "mmlc: '--song' is a song's number, from 1\n"},
+        SongOptionProblem{"WithoutAValue", "--map album.mml --song",
+                          "mmlc: '--song' needs a value\n"},
+        SongOptionProblem{"WithoutAMapOrAWav", "--song=2 album.mml",
+                          "mmlc: '--song' goes with '--map' or '--wav': the NSF holds every "
+                          "song\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AlbumProblem {
   const char* name;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/SongExport.hpp"
@@ -274,15 +275,111 @@ TEST_F(SongExportTest, ACancelWritesNothingAndKeepsTheOlderWav) {
   EXPECT_EQ(filesIn(song().parent_path()), 2u) << "the song and the older WAV alone";
 }
 
+// An album: a song that ends, one that loops, and one at another tempo on
+// two channels, sharing an envelope defined above them.
+constexpr const char* kAlbumHead = "#TITLE Night Album\n@v0 = { 15 12 9 6 }\n";
+const char* const kAlbumSongs[] = {
+    "A t150 l8 @v0 o5 c d e f g a b > c\n",
+    "A t150 l8 r4 L o4 e f g a b > c d e\n",
+    "A t120 l4 o4 c e g\nB t120 l2 o3 c g\n",
+};
+const char* const kAlbumNames[] = {"Opening", "Second Wind", "Closing"};
+
+std::string album() {
+  std::string text = kAlbumHead;
+  for (std::size_t song = 0; song < std::size(kAlbumSongs); ++song) {
+    text += std::string("#SONG ") + kAlbumNames[song] + "\n" + kAlbumSongs[song];
+  }
+  return text;
+}
+
+class AlbumSongExportTest : public SongExportTest, public ::testing::WithParamInterface<int> {};
+
+// Each song is libgme's render of its own track of the album's NSF, as long
+// as the same song compiled as a file of its own.
+TEST_P(AlbumSongExportTest, ASongIsItsOwnTrackAsLongAsItAlone) {
+  const int song = GetParam();
+  const SongExport albumExport = compiled(album());
+  ASSERT_EQ(albumExport.songCount(), 3u);
+  EXPECT_EQ(albumExport.name(static_cast<std::size_t>(song)), kAlbumNames[song]);
+  auto options = optionsOf(render::SampleRate::Hz44100, render::SampleDepth::Bits16);
+  options.track = song;
+  ASSERT_TRUE(albumExport.writeWavs(options, wav(), render::Stems::None, {}));
+  const WavFile file = readWav(wav());
+  EXPECT_EQ(file.title, "Night Album");
+
+  const SongExport alone = compiled(std::string(kAlbumHead) + kAlbumSongs[song]);
+  EXPECT_EQ(alone.songCount(), 1u);
+  const std::filesystem::path aloneWav = folder_ / "alone.wav";
+  options.track = 0;
+  ASSERT_TRUE(alone.writeWavs(options, aloneWav, render::Stems::None, {}));
+  EXPECT_EQ(file.info.frames, readWav(aloneWav).info.frames);
+
+  mml::CompileOptions compile;
+  compile.soundConverter = mml::dmcSoundConverter();
+  const std::vector<std::uint8_t> nsf = mml::compileSource(album(), "album.mml", compile).nsf;
+  // Up to the fade of a song that loops.
+  const std::size_t heard =
+      static_cast<std::size_t>(file.info.frames) - (alone.loops() ? std::size_t{3 * 44100} : 0);
+  const std::vector<std::int16_t> reference = libgmeRender(nsf, 44100, heard, song);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < heard; ++i) differing += file.at(i) != reference[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, AlbumSongExportTest, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return "Song" + std::to_string(info.param + 1); });
+
+TEST_F(SongExportTest, TheCursorsLineNamesTheSongItStandsIn) {
+  const SongExport albumExport = compiled(album());
+  // The head's lines, then each song's #SONG and its channel lines.
+  const std::pair<int, std::size_t> lineAndSong[] = {{1, 0}, {3, 0}, {4, 0}, {5, 1},
+                                                     {6, 1}, {7, 2}, {9, 2}, {99, 2}};
+  for (const auto& [line, song] : lineAndSong) {
+    EXPECT_EQ(albumExport.songAtLine(line), song) << "line " << line;
+  }
+  EXPECT_EQ(compiled(kLoopingSong).songAtLine(2), 0u);
+}
+
+TEST_F(SongExportTest, EachSongsFileIsNamedFromItsNameMadeSafe) {
+  struct Named {
+    std::string name;  // as #SONG gives it
+    std::string wav;
+  };
+  const Named names[] = {
+      {"Opening", "album 01 Opening.wav"},
+      {"Intro/Outro: Take 2?", "album 02 Intro_Outro_ Take 2_.wav"},
+      {"", "album 03.wav"},
+      {" ..Hidden.. ", "album 04 Hidden.wav"},
+      {"a\\b*c\"d<e>f|g", "album 05 a_b_c_d_e_f_g.wav"},
+      {std::string(119, 'x') + "\xC3\xA9tude", "album 06 " + std::string(119, 'x') + ".wav"},
+      {"\xE5\xA4\x9C\xE6\x98\x8E\xE3\x81\x91", "album 07 \xE5\xA4\x9C\xE6\x98\x8E\xE3\x81\x91.wav"},
+      {"...", "album 08.wav"},
+      {"Nine", "album 09 Nine.wav"},
+      {"Ten", "album 10 Ten.wav"},
+  };
+  std::string text;
+  for (const Named& named : names) text += "#SONG " + named.name + "\nA c\n";
+  writeText(folder_ / "songs/album.mml", text);
+  const Result<SongExport> albumExport = SongExport::compile(folder_ / "songs/album.mml", {});
+  ASSERT_TRUE(albumExport) << albumExport.error().reason;
+  ASSERT_EQ(albumExport->songCount(), std::size(names));
+  for (std::size_t song = 0; song < std::size(names); ++song) {
+    EXPECT_EQ(albumExport->wavName(song), names[song].wav) << names[song].name;
+  }
+  EXPECT_EQ(compiled(kLoopingSong).wavName(0), "song.wav");
+}
+
 TEST_F(SongExportTest, AJobOnItsOwnThreadWritesWhatTheSongWrites) {
   WavExportJob job(compiled(kLoopingSong),
-                   optionsOf(render::SampleRate::Hz44100, render::SampleDepth::Bits16), wav(),
-                   render::Stems::None);
-  const render::RenderResult<render::WrittenWavs> written = job.wait();
+                   optionsOf(render::SampleRate::Hz44100, render::SampleDepth::Bits16),
+                   {{0, wav()}}, render::Stems::None);
+  const render::RenderResult<std::vector<render::WrittenWavs>> written = job.wait();
   ASSERT_TRUE(written) << written.error().reason;
   EXPECT_TRUE(job.isFinished());
   EXPECT_EQ(job.fractionDone(), 1.0);
-  EXPECT_EQ(written->files, std::vector<std::filesystem::path>{wav()});
+  ASSERT_EQ(written->size(), 1u);
+  EXPECT_EQ(written->front().files, std::vector<std::filesystem::path>{wav()});
   // Up to the fade, as a player plays it.
   const double beforeTheFade = (kLoopingIntroFrames + 2 * kLoopingPassFrames) * kPlayPeriodSeconds;
   EXPECT_EQ(samplesUnlikeLibgme(readWav(wav()), referenceNsf(kLoopingSong, samples()),
@@ -294,10 +391,10 @@ TEST_F(SongExportTest, AJobCancelledFromItsThreadWritesNothing) {
   writeText(wav(), "the older WAV");
   // Long enough that the cancel comes while it renders: 99 passes of the loop.
   WavExportJob job(compiled(kLoopingSong),
-                   optionsOf(render::SampleRate::Hz48000, render::SampleDepth::Bits24, 99), wav(),
-                   render::Stems::EachChannel);
+                   optionsOf(render::SampleRate::Hz48000, render::SampleDepth::Bits24, 99),
+                   {{0, wav()}}, render::Stems::EachChannel);
   job.cancel();
-  const render::RenderResult<render::WrittenWavs> written = job.wait();
+  const render::RenderResult<std::vector<render::WrittenWavs>> written = job.wait();
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().cancelled);
   EXPECT_EQ(readText(wav()), "the older WAV");

@@ -113,6 +113,50 @@ INSTANTIATE_TEST_SUITE_P(
                                  ", 44100 Hz, 16-bit, 0:07, and 5 stems"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An album of the ending song, then the looping one: --song renders the song
+// it names as libgme plays that track, as long as the song alone.
+struct AlbumSongCase {
+  const char* name;
+  const char* songOption;
+  int track;  // from 0
+  bool loops;
+};
+
+void PrintTo(const AlbumSongCase& row, std::ostream* out) { *out << row.name; }
+
+class MmlcWavAlbumTest : public MmlcWavTest, public ::testing::WithParamInterface<AlbumSongCase> {};
+
+TEST_P(MmlcWavAlbumTest, RendersTheSongItNames) {
+  const AlbumSongCase& c = GetParam();
+  const std::string withoutTitle = [] {
+    const std::string ending = kEndingSong;
+    return ending.substr(ending.find('\n') + 1);
+  }();
+  const std::string album =
+      std::string("#TITLE Album Test\n#SONG End\n") + withoutTitle + "#SONG Loop\n" +
+      std::string(kLoopingSong).substr(std::string(kLoopingSong).find("@DPCM0"));
+  std::ofstream(folder_ / "album.mml") << album;
+  const CommandOutput run = mmlc(std::string(c.songOption) + " --wav album.wav album.mml");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const WavFile wav = readWav(folder_ / "album.wav");
+  EXPECT_EQ(wav.title, "Album Test");
+  const double seconds =
+      c.loops ? (kLoopingIntroFrames + 2 * kLoopingPassFrames) * kFramePeriod + kFadeOutSeconds
+              : kEndingFrames * kFramePeriod;
+  EXPECT_EQ(wav.info.frames, std::llround(seconds * 44100));
+  const auto heard = static_cast<std::size_t>(wav.info.frames - (c.loops ? 3 * 44100 : 0));
+  const std::vector<std::int16_t> reference =
+      libgmeRender(compileNsf(album, folder_.path()), 44100, heard, c.track);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < heard; ++i) differing += wav.at(i) != reference[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, MmlcWavAlbumTest,
+                         ::testing::Values(AlbumSongCase{"TheFirstWithoutTheOption", "", 0, false},
+                                           AlbumSongCase{"TheSecond", "--song=2", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct UsageCase {
   const char* name;
   const char* arguments;
@@ -152,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "mmlc: '--rate', '--bits', '--loops' and '--stems' go with '--wav'\n"},
         UsageCase{"UnwritableWav", "--wav no/such/folder/x.wav song.mml", 2,
                   "mmlc: cannot write no/such/folder/x.wav: No such file or directory\n"},
+        UsageCase{"SongPastTheFile", "--wav x.wav --song=2 song.mml", 2,
+                  "mmlc: song.mml: there is no song 2; the file has 1 song\n"},
         UsageCase{"SongWithAnError", "--wav broken.wav broken.mml", 1,
                   "broken.mml:1:7: error: unknown command 'x'"}),
     [](const auto& info) { return std::string(info.param.name); });

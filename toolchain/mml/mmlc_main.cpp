@@ -1,4 +1,4 @@
-// mmlc: compiles one MML song into an NSF file.
+// mmlc: compiles one MML song, or an album of songs, into an NSF file.
 #include <malloc.h>
 
 #include <cerrno>
@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "  --check    only report the song's problems; write no file\n"
     "  --map      also write the event map, JSON, as NAME.map.json beside the NSF file\n"
     "  --map=FILE write the event map to FILE\n"
+    "  --song N   map or render the album's song N, from 1, rather than its first\n"
+    "             (also --song=N)\n"
     "  --wav FILE render the song into the WAV file FILE instead of an NSF (with -o, both)\n"
     "  --rate HZ  the WAV's sample rate: 44100 (the default) or 48000\n"
     "  --bits N   its samples' depth: 16 (the default) or 24\n"
@@ -52,6 +54,7 @@ struct Arguments {
   std::optional<std::filesystem::path> output;
   bool writeMap = false;
   std::optional<std::filesystem::path> mapOutput;
+  std::optional<std::size_t> song;  // from 0
   std::optional<std::filesystem::path> source;
   std::optional<std::filesystem::path> wav;
   tambrel::render::RenderOptions render;
@@ -117,6 +120,14 @@ std::optional<std::string> readRenderOption(const std::string& option, const std
     render.loopCount = number;
   }
   return std::nullopt;
+}
+
+// A song's number as players count, from 1, or none when the text is not one.
+std::optional<std::size_t> songNumber(const std::string& value) {
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < 1) return std::nullopt;
+  return number;
 }
 
 // "song.wav: 2646044 bytes, 44100 Hz, 16-bit, 0:30", as the NSF's summary.
@@ -205,6 +216,12 @@ int main(int argc, char** argv) {
     } else if (argument.starts_with("--map=") && argument.size() > 6) {
       arguments.writeMap = true;
       arguments.mapOutput = argument.substr(6);
+    } else if (argument == "--song" || argument.starts_with("--song=")) {
+      if (argument == "--song" && i + 1 >= argc) return usageError("'--song' needs a value");
+      const std::optional<std::size_t> number =
+          songNumber(argument == "--song" ? argv[++i] : argument.substr(7));
+      if (!number) return usageError("'--song' is a song's number, from 1");
+      arguments.song = *number - 1;
     } else if (argument.starts_with("-I") && argument.size() > 2) {
       arguments.includeDirectories.emplace_back(argument.substr(2));
     } else {
@@ -214,6 +231,10 @@ int main(int argc, char** argv) {
   if (!arguments.source) return usageError("no song given");
   if (arguments.renderOptionGiven && !arguments.wav) {
     return usageError("'--rate', '--bits', '--loops' and '--stems' go with '--wav'");
+  }
+
+  if (arguments.song && !arguments.writeMap && !arguments.wav) {
+    return usageError("'--song' goes with '--map' or '--wav': the NSF holds every song");
   }
 
   if (arguments.checkOnly && (arguments.output || arguments.writeMap || arguments.wav)) {
@@ -233,14 +254,23 @@ int main(int argc, char** argv) {
   options.includeDirectories = arguments.includeDirectories;
   options.soundConverter =
       tambrel::mml::soundModuleConverter(bundlePath(tambrel::bundle::kSoundModule));
+  options.mappedSong = arguments.song.value_or(0);
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
   print(stderr, result.formattedDiagnostics());
   if (result.hasErrors) return kExitSongErrors;
   if (arguments.checkOnly) return kExitSuccess;
+  if (options.mappedSong >= result.tracks.size()) {
+    const std::size_t songs = result.tracks.size();
+    print(stderr, "mmlc: " + source.string() + ": there is no song " +
+                      std::to_string(options.mappedSong + 1) + "; the file has " +
+                      std::to_string(songs) + (songs == 1 ? " song\n" : " songs\n"));
+    return kExitUsage;
+  }
 
   if (arguments.wav) {
     arguments.render.length = tambrel::mml::songLength(result.song);
+    arguments.render.track = static_cast<int>(result.mappedSong);
     const tambrel::Result<tambrel::render::ModuleRender> rendered =
         tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
                                              arguments.render, *arguments.wav, arguments.stems);

@@ -9,13 +9,16 @@
 namespace tambrel::testing {
 
 std::vector<std::int16_t> libgmeRender(const std::vector<std::uint8_t>& nsf, int rate,
-                                       std::size_t count) {
+                                       std::size_t count, int track) {
   Music_Emu* emu = nullptr;
   if (gme_open_data(nsf.data(), static_cast<long>(nsf.size()), &emu, rate) != nullptr) {
     throw std::runtime_error("libgme cannot open the NSF");
   }
   gme_ignore_silence(emu, 1);
-  gme_start_track(emu, 0);
+  if (gme_start_track(emu, track) != nullptr) {
+    gme_delete(emu);
+    throw std::runtime_error("libgme cannot start the song");
+  }
   std::vector<short> stereo(count * 2);
   gme_play(emu, static_cast<int>(stereo.size()), stereo.data());
   gme_delete(emu);

@@ -37,6 +37,16 @@ std::string CompileResult::formattedDiagnostics() const {
   return formatDiagnostics(diagnostics, sources);
 }
 
+std::size_t songAtLine(std::span<const Location> songStarts, int line) {
+  std::size_t song = 0;
+  // A `#SONG` in an included file stands at line 0: no line of the song's file is in it.
+  for (std::size_t index = 1; index < songStarts.size(); ++index) {
+    const int start = songStarts[index].line;
+    if (start > 0 && start <= line) song = index;
+  }
+  return song;
+}
+
 CompileResult compileSource(std::string_view bytes, const std::string& fileName,
                             const CompileOptions& options) {
   CompileResult result;

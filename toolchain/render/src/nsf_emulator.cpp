@@ -28,18 +28,18 @@ int muteMask(Part part) {
 
 void NsfEmulator::EmuDeleter::operator()(Music_Emu* emu) const { gme_delete(emu); }
 
-Result<NsfEmulator> NsfEmulator::open(std::span<const std::uint8_t> nsf, int sampleRate,
+Result<NsfEmulator> NsfEmulator::open(std::span<const std::uint8_t> nsf, int sampleRate, int track,
                                       Part part) {
   Music_Emu* raw = nullptr;
   if (const gme_err_t error =
           gme_open_data(nsf.data(), static_cast<long>(nsf.size()), &raw, sampleRate)) {
     return failed(std::string("libgme cannot open the NSF: ") + error);
   }
-  NsfEmulator emulator(raw);
+  NsfEmulator emulator(raw, track);
   gme_set_autoload_playback_limit(raw, 0);
   gme_ignore_silence(raw, 1);
   gme_mute_voices(raw, muteMask(part));
-  if (const gme_err_t error = gme_start_track(raw, 0)) {
+  if (const gme_err_t error = gme_start_track(raw, track)) {
     return failed(std::string("libgme cannot start the song: ") + error);
   }
   return emulator;
@@ -57,7 +57,7 @@ Result<void> NsfEmulator::play(std::span<std::int16_t> mono) {
 
 TrackLength NsfEmulator::trackLength() const {
   gme_info_t* raw = nullptr;
-  if (gme_track_info(emu_.get(), &raw, 0) != nullptr) return {};
+  if (gme_track_info(emu_.get(), &raw, track_) != nullptr) return {};
   const std::unique_ptr<gme_info_t, decltype(&gme_free_info)> info(raw, &gme_free_info);
   auto seconds = [](int milliseconds) { return milliseconds < 0 ? -1.0 : milliseconds / 1000.0; };
   return {seconds(info->length), seconds(info->intro_length), seconds(info->loop_length),
@@ -66,7 +66,7 @@ TrackLength NsfEmulator::trackLength() const {
 
 NsfEmulator::Names NsfEmulator::names() const {
   gme_info_t* raw = nullptr;
-  if (gme_track_info(emu_.get(), &raw, 0) != nullptr) return {};
+  if (gme_track_info(emu_.get(), &raw, track_) != nullptr) return {};
   const std::unique_ptr<gme_info_t, decltype(&gme_free_info)> info(raw, &gme_free_info);
   return {info->game, info->author, info->copyright};
 }

@@ -21,11 +21,12 @@ struct TrackLength {
   double playLength = 0;  // libgme's guess when it knows nothing: 2.5 minutes
 };
 
-// The NSF's first song in libgme, playing one part from its start, with
-// nothing of libgme's own that would fade or end it early.
+// One song of the NSF in libgme (track, from 0), playing one part from its
+// start, with nothing of libgme's own that would fade or end it early.
 class NsfEmulator {
  public:
-  static Result<NsfEmulator> open(std::span<const std::uint8_t> nsf, int sampleRate, Part part);
+  static Result<NsfEmulator> open(std::span<const std::uint8_t> nsf, int sampleRate, int track,
+                                  Part part);
 
   // The next samples, mono: libgme plays the NES, which has one output, on
   // both sides of its stereo.
@@ -41,8 +42,9 @@ class NsfEmulator {
   struct EmuDeleter {
     void operator()(Music_Emu* emu) const;
   };
-  explicit NsfEmulator(Music_Emu* emu) : emu_(emu) {}
+  NsfEmulator(Music_Emu* emu, int track) : emu_(emu), track_(track) {}
   std::unique_ptr<Music_Emu, EmuDeleter> emu_;
+  int track_;
   std::vector<short> stereo_;
 };
 

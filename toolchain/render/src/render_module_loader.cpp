@@ -20,6 +20,7 @@ RenderModuleRequest requestOf(std::span<const std::uint8_t> nsf, const RenderOpt
   request.nsf = nsf.data();
   request.nsfBytes = nsf.size();
   request.mixFile = mixFile.c_str();
+  request.track = options.track;
   request.sampleRate = static_cast<int>(options.sampleRate);
   request.bitsPerSample = static_cast<int>(options.depth);
   request.loopCount = options.loopCount;

@@ -44,7 +44,8 @@ RenderResult<RenderPlan> plan(std::span<const std::uint8_t> nsf, const RenderOpt
 
 RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const RenderOptions& options,
                                     Part part, const ProgressCallback& progress) {
-  Result<NsfEmulator> emulator = NsfEmulator::open(nsf, static_cast<int>(options.sampleRate), part);
+  Result<NsfEmulator> emulator =
+      NsfEmulator::open(nsf, static_cast<int>(options.sampleRate), options.track, part);
   if (!emulator) return renderFailed(emulator.error().reason);
   const RenderResult<RenderPlan> planned = plan(nsf, options, *emulator);
   if (!planned) return Unexpected(planned.error());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ struct CompileResult {
 
   std::string formattedDiagnostics() const;
 };
+
+// The song (from 0) that the song file's line (from 1) stands in, of a
+// compile's songStarts: the last whose `#SONG` stands at or above it; the
+// first above the first `#SONG`, and in a file without songs.
+std::size_t songAtLine(std::span<const Location> songStarts, int line);
 
 // The whole way from the text of a source file to an NSF image.
 CompileResult compileSource(std::string_view bytes, const std::string& fileName,

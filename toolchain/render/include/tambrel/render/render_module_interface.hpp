@@ -22,6 +22,7 @@ struct RenderModuleRequest {
   int introInFrames;  // 1: frames, 0: seconds
   double loop;        // 0 or less: the song ends after the intro
   int loopInFrames;
+  int track;  // the NSF's song, from 0
 };
 
 struct RenderModuleReport {

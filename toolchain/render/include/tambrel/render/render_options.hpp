@@ -41,6 +41,8 @@ struct SongLength {
 inline constexpr double kFadeOutSeconds = 3.0;
 
 struct RenderOptions {
+  // The NSF's song, from 0: an album's songs after the first are 1 on.
+  int track = 0;
   SampleRate sampleRate = SampleRate::Hz44100;
   SampleDepth depth = SampleDepth::Bits16;
   // A looping song plays its intro, this many passes of its loop, then goes on

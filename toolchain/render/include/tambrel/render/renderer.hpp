@@ -21,7 +21,7 @@ struct RenderedWav {
   double seconds = 0;            // how long it plays
 };
 
-// A mono WAV file of one part of the NSF's first song. The mix is what
+// A mono WAV file of one part of the NSF's song that options.track names. The mix is what
 // libgme plays; the parts add up to it within a step of rounding each,
 // unless the mix is loud enough to clip.
 RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const RenderOptions& options,
