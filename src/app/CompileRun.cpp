@@ -59,11 +59,14 @@ bool TambrelCtrl::runCompile(ResultShown shown) {
     return false;
   }
   if (shown == ResultShown::FromTheStart) resultWin.makeKeyAndOrderFront();
+  // The last run's output stays until this run's takes its place, with no
+  // turn of the event loop between: emptying the view first as well would
+  // cost a second change of its whole text.
   platform::TextStorage result = text.textStorage();
-  result.setString(QString());
 
   const std::optional<ConfigDict> record = getDictByPopup();
   if (!record) {
+    result.setString(QString());
     resultWin.setTitle(editor::compileOutputTitle());
     resultWin.makeKeyAndOrderFront();
     return false;
@@ -75,8 +78,8 @@ bool TambrelCtrl::runCompile(ResultShown shown) {
   const platform::BusyCursor busy;
   Result<CompileJob> job = CompileJob::start(command, prefPCMdir.stringValue());
   if (!job) {
-    result.appendString(QStringLiteral("error : cannot start /bin/sh: ") +
-                        QString::fromStdString(job.error().reason));
+    result.setString(QStringLiteral("error : cannot start /bin/sh: ") +
+                     QString::fromStdString(job.error().reason));
     result.setFont(resultFont(result_font));
     resultWin.setTitle(editor::compileOutputTitle());
     resultWin.makeKeyAndOrderFront();

@@ -97,6 +97,7 @@ bool ArrivingOutput::isMoreThanShownAtOnce() const {
 
 void ArrivingOutput::showAsItArrives() {
   showing_ = true;
+  view_.setString(QString());
   showSome();
 }
 
@@ -136,6 +137,13 @@ void ArrivingOutput::showFinalText() {
   // UTF-8, and no error text shown, or still to show, after output text.
   const bool errorAfterOutput = errorShownAfterOutput_ || (outputShown_ && pendingError_.size > 0);
   if (outputText_.isValid() && errorText_.isValid() && !errorAfterOutput) {
+    // Nothing shown yet: the text replaces the view's in one change.
+    if (!showing_) {
+      QString text = pendingError_.takeAll();
+      QString output = pendingOutput_.takeAll();
+      view_.setString(text.isEmpty() ? output : text + output);
+      return;
+    }
     view_.beginEditing();
     view_.appendString(pendingError_.takeAll());
     view_.appendString(pendingOutput_.takeAll());

@@ -11,10 +11,10 @@
 
 namespace tambrel {
 
-// What a compile job writes, in the result view: once asked, as it arrives
-// while the job runs; then, once the job is done, as the final text. While
-// the job runs both streams show in the order they arrive, as UTF-8 with
-// U+FFFD for what is not. The final text is the failure text "error :
+// What a compile job writes, in the result view in place of what it held:
+// once asked, as it arrives while the job runs; then, once the job is done,
+// as the final text. While the job runs both streams show in the order they
+// arrive, as UTF-8 with U+FFFD for what is not. The final text is the failure text "error :
 // invalid string" when the output is neither UTF-8 nor Shift JIS, then the
 // error text up to its first zero byte, then the output text (UTF-8 with
 // U+FFFD after the failure text). When what shows already begins the final

@@ -27,15 +27,15 @@ Result<CompileJob> CompileJob::start(const QString& commandText, const QString& 
 CompileJob::Shown CompileJob::showOutput(platform::TextStorage resultView,
                                          platform::Window resultWindow) {
   ArrivingOutput arriving(resultView);
-  job_.readStreams({[&arriving](QByteArrayView bytes) { arriving.outputArrived(bytes); },
-                    [&arriving](QByteArrayView bytes) { arriving.errorArrived(bytes); },
-                    [] { platform::ModalSession::stopModal(); }});
   // Most compiles are over at once: they need no event loop, what the person
   // does meanwhile waits for after them, as it always has, and their output
   // shows once, whole. More output than a view lays out at once makes a
   // compile that is not over at once either.
-  bool whole =
-      job_.readWithoutEventLoop(kAtOnce, [&arriving] { return arriving.isMoreThanShownAtOnce(); });
+  bool whole = job_.readWithoutEventLoop(
+      {[&arriving](QByteArrayView bytes) { arriving.outputArrived(bytes); },
+       [&arriving](QByteArrayView bytes) { arriving.errorArrived(bytes); },
+       [] { platform::ModalSession::stopModal(); }},
+      kAtOnce, [&arriving] { return arriving.isMoreThanShownAtOnce(); });
   if (!whole) {
     const platform::BusyCursor stillTakingInput(platform::BusyCursor::Input::Taken);
     arriving.showAsItArrives();

@@ -23,12 +23,13 @@ class CompileJob {
   // Starts the job, or fails with the system's reason when the shell cannot start.
   static Result<CompileJob> start(const QString& commandText, const QString& pcmInclude);
 
-  // Shows what the job writes in the result view, and once both streams
-  // have ended (neither holding up the other) or the person has stopped the
-  // job, the final text of it all. A job that is not over at once has the
-  // event loop run meanwhile, with only the result window taking input,
-  // brought to the front, and its output shown as it arrives. Does not wait for the job to exit,
-  // beyond the moment a job takes to exit once its streams have ended.
+  // Shows what the job writes in the result view, in place of what it held,
+  // and once both streams have ended (neither holding up the other) or the
+  // person has stopped the job, the final text of it all. A job that is not
+  // over at once has the event loop run meanwhile, with only the result
+  // window taking input, brought to the front, and its output shown as it
+  // arrives. Does not wait for the job to exit, beyond the moment a job
+  // takes to exit once its streams have ended.
   Shown showOutput(platform::TextStorage resultView, platform::Window resultWindow);
 
   // Ends the job when it is still running, without waiting for it. Answers

@@ -80,7 +80,12 @@ Result<void> SourceFile::writeEncoded(const QString& path, const EncodedText& en
   if (written) {
     encoding_ = encoded.encoding;
     otherContent_.reset();
-    removeLeftoverTemporaries(path.toStdString(), started_);
+    // Only what was there before the program started is removed, and nothing
+    // made since is that old: one sweep beside each file is all there is to do.
+    if (std::string file = path.toStdString(); !swept_.contains(file)) {
+      removeLeftoverTemporaries(file, started_);
+      swept_.insert(std::move(file));
+    }
   }
   return written;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "document/SourceEncoding.hpp"
@@ -33,8 +34,8 @@ class SourceFile {
 
   // Replaces the file's content with text, atomically, in the remembered
   // encoding (UTF-8 when that cannot hold the text). Fails with the system's
-  // reason, the file unchanged. A write done removes what writes of the file
-  // killed before this program started left beside it.
+  // reason, the file unchanged. The first write done to a file removes what
+  // writes of it killed before this program started left beside it.
   Result<void> write(const QString& path, const QString& text);
   // The same for the text a view holds; as UTF-8 it is encoded straight from
   // the view's raw text, without first making it one string with line ends.
@@ -60,6 +61,8 @@ class SourceFile {
   // Made with the program's controller: temporary files older than this are
   // no write of this program's.
   std::time_t started_ = std::time(nullptr);
+  // The files beside which those have been removed.
+  std::set<std::string> swept_;
 };
 
 // The source file's name when the user has given none: bare for a save with

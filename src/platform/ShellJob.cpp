@@ -133,12 +133,16 @@ struct ShellJob::Streams {
   Streams& operator=(const Streams&) = delete;
   ~Streams() { closeAll(); }
 
-  void watch(StreamReceivers receivers) {
+  void receive(StreamReceivers receivers) {
     streams[0].receiver = std::move(receivers.output);
     streams[1].receiver = std::move(receivers.error);
     ended = std::move(receivers.ended);
     chunk.resize(kReadChunk);
+  }
+
+  void watch() {
     for (Stream& stream : streams) {
+      if (stream.fd < 0) continue;
       // A wake-up with nothing to read must never hold up the event loop.
       fcntl(stream.fd, F_SETFL, fcntl(stream.fd, F_GETFL) | O_NONBLOCK);
       stream.watcher = std::make_unique<QSocketNotifier>(stream.fd, QSocketNotifier::Read);
@@ -236,24 +240,39 @@ ShellJob::ShellJob(ShellJob&& other) noexcept
 
 ShellJob::~ShellJob() { terminate(); }
 
-void ShellJob::readStreams(StreamReceivers receivers) { streams_->watch(std::move(receivers)); }
+void ShellJob::readStreams(StreamReceivers receivers) {
+  streams_->receive(std::move(receivers));
+  streams_->watch();
+}
 
-bool ShellJob::readWithoutEventLoop(std::chrono::milliseconds limit,
+bool ShellJob::readWithoutEventLoop(StreamReceivers receivers, std::chrono::milliseconds limit,
                                     const std::function<bool()>& enough) {
-  return streams_->readWithin(limit, limit, enough);
+  streams_->receive(std::move(receivers));
+  // Most jobs are over at once: the event loop's watchers, and the wake-ups
+  // of the loop that making them costs, are made only for the others.
+  if (streams_->readWithin(limit, limit, enough)) return true;
+  streams_->watch();
+  return false;
 }
 
 void ShellJob::stopReading() { streams_->closeAll(); }
 
 void ShellJob::waitForExit(std::chrono::milliseconds limit) {
   if (pid_ < 0) return;
+  // Most jobs have exited by the time their streams' end is read: asked
+  // without reaping, one call answers that.
+  siginfo_t exited{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &exited, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      exited.si_pid == pid_) {
+    return;
+  }
   // Through syscall: this C library's <sys/pidfd.h> lacks C linkage for C++.
   // The descriptor becomes readable once the job has exited.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd < 0) return;
   const QDeadlineTimer deadline(limit);
-  pollfd exited{pidfd, POLLIN, 0};
-  while (poll(&exited, 1, static_cast<int>(deadline.remainingTime())) < 0 && errno == EINTR) {
+  pollfd ended{pidfd, POLLIN, 0};
+  while (poll(&ended, 1, static_cast<int>(deadline.remainingTime())) < 0 && errno == EINTR) {
   }
   close(pidfd);
 }

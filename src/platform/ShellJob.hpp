@@ -57,10 +57,12 @@ class ShellJob {
   // either, whatever the order and amount the job writes, each read handed to
   // its receiver. Returns at once. Reading does not wait for the job to exit.
   void readStreams(StreamReceivers receivers);
-  // Reads the streams as readStreams does, but waiting for their bytes here,
-  // with no event loop, for at most limit and until enough says so after a
-  // read. Answers whether both have ended.
-  bool readWithoutEventLoop(std::chrono::milliseconds limit, const std::function<bool()>& enough);
+  // Reads both streams into receivers as readStreams does, but waiting for
+  // their bytes here, with no event loop, for at most limit and until enough
+  // says so after a read. Answers whether both have ended; when they have
+  // not, from then on they are read from the event loop, as by readStreams.
+  bool readWithoutEventLoop(StreamReceivers receivers, std::chrono::milliseconds limit,
+                            const std::function<bool()>& enough);
   // Reads no more and closes both streams: the job's later writes to them fail.
   void stopReading();
 

@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <ctime>
 #include <functional>
 
 #include "ChildRun.hpp"
@@ -296,6 +299,30 @@ class SourceFileTest : public QObject {
     QCOMPARE(saved.st_mode & 07777, mode_t{0646});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
              kind == QLatin1String("symlink") ? 2 : 1);
+  }
+
+  // Not only the first song saved: each is swept of what saves of it that
+  // were killed before the program started left beside it.
+  void eachSongSavedLosesWhatKilledSavesOfItLeft() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList songs = {folder.filePath(QStringLiteral("first.mml")),
+                               folder.filePath(QStringLiteral("second.mml"))};
+    QStringList leftovers;
+    for (const QString& song : songs) {
+      leftovers << folder.filePath(QLatin1Char('.') + QFileInfo(song).fileName() +
+                                   QStringLiteral(".Ab3dE9"));
+      writeFile(leftovers.back(), "left");
+      const utimbuf old{std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+      QCOMPARE(::utime(QFile::encodeName(leftovers.back()).constData(), &old), 0);
+    }
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+      startEdited(QStringLiteral("A c\n"));
+      ctrl_.name_file = songs[i];
+      QVERIFY(ctrl_.saveTextToFile());
+      QVERIFY2(!QFile::exists(leftovers[i]), qPrintable(leftovers[i]));
+      QCOMPARE(readFile(songs[i]), QByteArray("A c\n"));
+    }
   }
 
   // A file that could not be read opened as an empty song, and the next save

@@ -33,11 +33,12 @@ CollectedStreams run(const QString& command, const QString& value = QStringLiter
   if (!job) qFatal("the shell did not start: %s", job.error().reason.c_str());
   CollectedStreams streams;
   QEventLoop loop;
-  job->readStreams(
+  const bool ended = job->readWithoutEventLoop(
       {[&streams](QByteArrayView bytes) { platform::appendToStream(streams.output, bytes); },
        [&streams](QByteArrayView bytes) { platform::appendToStream(streams.error, bytes); },
-       [&loop] { loop.quit(); }});
-  if (!job->readWithoutEventLoop(std::chrono::milliseconds(1), {})) loop.exec();
+       [&loop] { loop.quit(); }},
+      std::chrono::milliseconds(1), {});
+  if (!ended) loop.exec();
   job->terminate();
   return streams;
 }
