@@ -220,6 +220,27 @@ unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
   return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
 }
 
+// One part of an envelope as written: its values, then a jump back to one
+// of them.
+struct EnvelopePart {
+  std::vector<std::uint8_t> values;
+  std::size_t jumpTo;
+};
+
+// Following a jump costs the driver several times a value's step, so the
+// values that a part repeats from `loop` on (a held last value repeats
+// alone) are written out again up to this many, and it follows one a few
+// frames at most.
+constexpr std::size_t kRepeatedValues = 8;
+
+EnvelopePart repeatedPart(std::span<const std::uint8_t> values, std::size_t loop) {
+  EnvelopePart part{{values.begin(), values.end()}, loop};
+  while (part.values.size() - loop < kRepeatedValues) {
+    part.values.insert(part.values.end(), values.begin() + std::ptrdiff_t(loop), values.end());
+  }
+  return part;
+}
+
 // A volume, duty, pitch or arpeggio envelope as the driver reads it: the address of
 // its release part (0: none), then its values up to that part and a jump
 // to its loop point (or its last value), then the release part and a jump
@@ -235,7 +256,20 @@ struct SteppedEnvelope {
     if (!releaseIndex || *releaseIndex == 0 || *releaseIndex >= values.size()) return values.size();
     return *releaseIndex;
   }
-  std::size_t size() const { return 2 + values.size() + 3 + (split() < values.size() ? 3 : 0); }
+  EnvelopePart sustain() const {
+    const std::size_t end = split();
+    return repeatedPart(std::span(values).first(end),
+                        loopIndex ? std::min(*loopIndex, end - 1) : end - 1);
+  }
+  std::optional<EnvelopePart> release() const {
+    const std::size_t end = split();
+    if (end == values.size()) return std::nullopt;
+    return repeatedPart(std::span(values).subspan(end), values.size() - 1 - end);
+  }
+  std::size_t size() const {
+    const std::optional<EnvelopePart> tail = release();
+    return 2 + sustain().values.size() + 3 + (tail ? tail->values.size() + 3 : 0);
+  }
 
   void write(ByteWriter& out, unsigned base) const;
 };
@@ -615,18 +649,18 @@ class TrackEncoder {
 };
 
 void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
-  const std::size_t end = split();
+  const EnvelopePart sustained = sustain();
+  const std::optional<EnvelopePart> tail = release();
   const unsigned start = base + static_cast<unsigned>(out.size()) + 2;
-  const unsigned release = start + static_cast<unsigned>(end) + 3;
-  out.word(end < values.size() ? release : 0);
-  for (std::size_t i = 0; i < end; ++i) out.byte(values[i]);
-  const std::size_t last = end - 1;
+  const unsigned releaseStart = start + static_cast<unsigned>(sustained.values.size()) + 3;
+  out.word(tail ? releaseStart : 0);
+  for (std::uint8_t value : sustained.values) out.byte(value);
   out.byte(jump);
-  out.word(start + static_cast<unsigned>(loopIndex ? std::min(*loopIndex, last) : last));
-  if (end == values.size()) return;
-  for (std::size_t i = end; i < values.size(); ++i) out.byte(values[i]);
+  out.word(start + static_cast<unsigned>(sustained.jumpTo));
+  if (!tail) return;
+  for (std::uint8_t value : tail->values) out.byte(value);
   out.byte(jump);
-  out.word(release + static_cast<unsigned>(values.size() - 1 - end));
+  out.word(releaseStart + static_cast<unsigned>(tail->jumpTo));
 }
 
 // Leaves room for the bank command, and the last slot's piece below the
