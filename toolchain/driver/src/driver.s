@@ -657,20 +657,18 @@ start_releases:
 :       rts
 
 ; At a pointer's $FF (or $80 in a signed envelope): the next two bytes name
-; the value to go on from. Returns that value in A, the pointer on it.
+; the value to go on from. Returns that value in A, the pointer on it; uses Y.
 .macro follow_pointer pointer
-        inc pointer,x
-        bne :+
-        inc pointer+1,x
-:       lda (pointer,x)
-        sta temp
-        inc pointer,x
-        bne :+
-        inc pointer+1,x
-:       lda (pointer,x)
-        sta pointer+1,x
-        lda temp
+        lda pointer,x
+        sta table_ptr
+        lda pointer+1,x
+        sta table_ptr+1
+        ldy #1
+        lda (table_ptr),y
         sta pointer,x
+        iny
+        lda (table_ptr),y
+        sta pointer+1,x
         lda (pointer,x)
         rts
 .endmacro
@@ -708,8 +706,8 @@ start_vibrato:
         sta vib_step_hi,x
 :       rts
 
-; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
-; the next two bytes name the duty to go on from.
+; Takes slot X's duty envelope's next duty into its tone. At $FF the next
+; two bytes name the duty to go on from.
 step_duty:
         lda (tenv,x)
         bpl @duty
@@ -782,30 +780,26 @@ pitched_note:
         lda vib_quarter,x
         beq :+
         jsr start_vibrato
-:       cpx #SLOT_NOISE
+:       lda flags,x
+        lsr a                   ; SLUR: the running arpeggio and pitch envelope go on
+        bcs @slurred
+        cpx #SLOT_NOISE
         beq @pitch_envelope
-        lda flags,x
-        lsr a                   ; SLUR: the running arpeggio goes on
-        bcs @running_arpeggio
         lda next_arp+1,x
         sta arp+1,x
         beq @pitch_envelope
         lda next_arp,x
         sta arp,x
-        jmp @arpeggio_fix
-@running_arpeggio:
-        lda arp+1,x
-        beq @pitch_envelope
 @arpeggio_fix:
         ldy arp_note,x          ; the detune, as the arpeggio's table lacks it
         sec
         lda base_lo,x
         sbc chroma_lo,y
         sta arp_fix,x
-@pitch_envelope:
         lda flags,x
-        lsr a                   ; SLUR: the running pitch envelope goes on
+        lsr a
         bcs @running
+@pitch_envelope:
         lda next_penv+1,x
         sta penv+1,x
         beq @plain
@@ -813,6 +807,11 @@ pitched_note:
         sta penv,x
 @moved: jsr write_pitch
         jmp attack
+@slurred:
+        cpx #SLOT_NOISE
+        beq @running
+        lda arp+1,x
+        bne @arpeggio_fix
 @running:
         lda penv+1,x
         bne @moved
@@ -839,60 +838,56 @@ attack:
         sta counter,x
         lda length+1,x
         sta counter+1,x
-        lda flags,x
+        ldy flags,x
+        tya
         and #LATE | LATE_NEXT
         beq :+
         jsr late_counter
-:       lda flags,x
-        tay
+        ldy flags,x
+:       tya
         and #<~(SLUR | GATED)
         ora #SOUNDING
         sta flags,x
         and #FULL
-        beq @gated
-@envelope:
-        tya
-        lsr a                   ; SLUR: the running duty envelope goes on
-        bcs @running_duty
-        lda next_tenv+1,x
-        sta tenv+1,x
-        beq @volume
-        lda next_tenv,x
-        sta tenv,x
-@duty:  jsr step_duty
-        jmp @volume
-@running_duty:
-        lda tenv+1,x
-        bne @duty
-@volume:
-        tya
-        lsr a                   ; SLUR: the running envelope goes on
-        bcs @level
-        lda next_env+1,x
-        sta env+1,x
-        beq @constant           ; constant volume: the low byte does not matter
-        lda next_env,x
-        sta env,x
-@level: lda env+1,x
-        beq @constant
-        lda (env,x)
-        bpl :+
-        jsr follow_envelope
-:       inc env,x
-        bne :+
-        inc env+1,x
-:       jmp write_level
-@constant:
-        lda volume,x
-        jmp write_level
-@gated: lda gate_length,x
+        bne @envelope
+        lda gate_length,x
         sta gate,x
         lda gate_length+1,x
         sta gate+1,x
         lda flags,x
         ora #GATED
         sta flags,x
-        jmp @envelope
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelopes go on
+        bcs @slurred
+        lda next_tenv+1,x
+        sta tenv+1,x
+        beq :+
+        lda next_tenv,x
+        sta tenv,x
+        jsr step_duty
+:       lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
+@level: lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       jmp write_level
+@slurred:
+        lda tenv+1,x
+        beq :+
+        jsr step_duty
+:       lda env+1,x
+        bne @level
+@constant:
+        lda volume,x
+        jmp write_level
 
 command:
         cmp #$90
