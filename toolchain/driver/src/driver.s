@@ -408,7 +408,7 @@ done:
 ; it is written only when it changes.
 .macro tone_pitch k, moving, writing
         .local vibrato, swing, signed, overflow, no_vibrato, slid, range, lowest
-        .local write, done, arpeggio, offset, note, turned
+        .local highest, write, done, arpeggio, offset, note, turned
 moving: lda slide_count+k
         beq vibrato
         dec slide_count+k
@@ -495,28 +495,26 @@ slid:   lda temp+1
         bne arpeggio
         clc                     ; timer = base + step, 16 bits
         adc base_lo+k
-        sta temp+1
+        tay
         lda temp+2
         adc base_hi+k
-range:  bmi lowest
+range:  bmi lowest              ; the timer in A (high byte) and Y
         cmp #8
-        bcc write
-        lda #$FF                ; above the timer's 11 bits: its highest
-        sta temp+1
-        lda #7
-        bne write
-lowest: lda #0
-        sta temp+1
-write:  tay
-        lda temp+1
-        sta $4002+k
-        tya
+        bcs highest
+write:  sty $4002+k
         cmp timer_high+k
         beq done
         sta timer_high+k
         ora #$F8
         sta $4003+k
 done:   rts
+highest:
+        ldy #$FF                ; above the timer's 11 bits: its highest
+        lda #7
+        bne write
+lowest: ldy #0
+        tya
+        beq write
 ; The arpeggio's next offset, in semitones from arp_note: the timer of
 ; that note (the table's first or last past its ends), less the detune.
 arpeggio:                       ; the offset so far in temp+1 and temp+2
@@ -549,6 +547,8 @@ note:   tay
         sta temp+1
         lda temp+2
         adc chroma_hi,y
+        ldy temp+1
+        cmp #0                  ; the high byte's sign again, for range
         jmp range
 .endmacro
 
