@@ -918,6 +918,8 @@ setting:
         jmp fetch
 
 set_envelope:
+        cmp #$FE
+        bcs slide_or_arpeggio_note
         and #$3F
 ; A = the envelope's number.
 set_envelope_number:
@@ -950,6 +952,35 @@ set_tone:
         ror a
         sta tone,x
         jmp fetch
+
+; $FE and $FF: the commands of notes that glide or play an arpeggio, one
+; byte each.
+slide_or_arpeggio_note:
+        beq cmd_slide
+
+; The note number of the following notes, for their arpeggio.
+cmd_arpeggio_note:
+        read_stream
+        sta arp_note,x
+        jmp fetch
+
+; The next note slides to its pitch: frames, the offset it starts from
+; (plus half a step, for the rounding) and the step a frame, both in 12.4;
+; 0 frames: no slide.
+cmd_slide:
+        read_stream
+        sta slide_count,x
+        cmp #0                  ; read_stream leaves the flags of its INC
+        beq :+
+        read_stream
+        sta slide,x
+        read_stream
+        sta slide+1,x
+        read_stream
+        sta slide_step,x
+        read_stream
+        sta slide_step+1,x
+:       jmp fetch
 
 rest:
         lda flags,x
@@ -1134,26 +1165,6 @@ cmd_arpeggio:
         sta arp+1,x
         jmp fetch
 
-; The next note slides to its pitch: frames, the offset it starts from
-; and the step a frame, both in 12.4; 0 frames: no slide.
-cmd_slide:
-        read_stream
-        sta slide_count,x
-        cmp #0                  ; read_stream leaves the flags of its INC
-        beq :+
-        read_stream             ; plus half a step, for the rounding
-        clc
-        adc #8
-        sta slide,x
-        read_stream
-        adc #0
-        sta slide+1,x
-        read_stream
-        sta slide_step,x
-        read_stream
-        sta slide_step+1,x
-:       jmp fetch
-
 ; The pulse's sweep register for the next note; 0: none. The sweep moves
 ; the timer: the note after it writes it whole.
 cmd_sweep:
@@ -1166,16 +1177,10 @@ cmd_sweep:
         sta timer_high,x
         jmp fetch
 
-; Envelopes 64 to 255, as $C0-$FF name the first 64.
-cmd_envelope_above63:
+; Envelopes 62 to 255, as $C0-$FD name the first 62.
+cmd_envelope_above61:
         read_stream
         jmp set_envelope_number
-
-; The note number of the following notes, for their arpeggio.
-cmd_arpeggio_note:
-        read_stream
-        sta arp_note,x
-        jmp fetch
 
 ; The track goes on at the start of its slot, with the bank that follows
 ; mapped there: a banked song's track is cut into 4 KB pieces.
@@ -1342,8 +1347,8 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end
+        .addr cmd_vibrato, cmd_arpeggio, cmd_sweep, cmd_envelope_above61, cmd_bank
+        .addr cmd_bank_end
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

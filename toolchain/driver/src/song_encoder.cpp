@@ -461,7 +461,6 @@ class TrackEncoder {
     previousPitch_ = pitch;
     if (frames == 0 || offset == 0) {
       if (slideMayRun_) {
-        out_.byte(bc::kExtended);
         out_.byte(bc::kSlide);
         out_.byte(0);
       }
@@ -470,10 +469,10 @@ class TrackEncoder {
     }
     // The offset in 12.4 fixed point goes to 0 in `frames` equal steps.
     const long step = std::lround(-16.0 * static_cast<double>(offset) / frames);
-    out_.byte(bc::kExtended);
     out_.byte(bc::kSlide);
     out_.byte(frames);
-    out_.word(static_cast<unsigned>(16 * offset) & 0xFFFF);
+    // Plus half a step, so that the driver rounds by its shift alone.
+    out_.word(static_cast<unsigned>(16 * offset + 8) & 0xFFFF);
     out_.word(static_cast<unsigned>(std::clamp<long>(step, -32768, 32767)) & 0xFFFF);
     slideMayRun_ = true;
   }
@@ -552,11 +551,11 @@ class TrackEncoder {
       const unsigned envelope = sound & 0xFF;
       if (!(sound & kEnvelopeFlag)) {
         out_.byte(bc::kVolume + sound);
-      } else if (envelope < 64) {
+      } else if (envelope < bc::kShortEnvelopes) {
         out_.byte(bc::kEnvelope + envelope);
       } else {
         out_.byte(bc::kExtended);
-        out_.byte(bc::kEnvelopeAbove63);
+        out_.byte(bc::kEnvelopeAbove61);
         out_.byte(envelope);
       }
     }
@@ -576,7 +575,6 @@ class TrackEncoder {
       out_.byte(*wanted.arpeggio);
     }
     if (wanted.arpeggioNote && wanted.arpeggioNote != known_.arpeggioNote) {
-      out_.byte(bc::kExtended);
       out_.byte(bc::kArpeggioNote);
       out_.byte(*wanted.arpeggioNote);
     }
