@@ -1272,9 +1272,12 @@ cmd_late16:
         late_byte 0
         late_byte 1
         jmp late_set
-cmd_late8:
-        sec
-        late_byte 0
+cmd_late8:                      ; one byte: a compare is the subtraction
+        lda accum,x
+        cmp (stream,x)
+        inc stream,x            ; INC keeps the carry
+        bne late_set
+        inc stream+1,x
 late_set:
         bcc :+
         lda flags,x
