@@ -23,8 +23,8 @@ std::string notesWithoutRepeats(const char* names, std::size_t count) {
   return notes;
 }
 
-// Each note glides from the one before (7 bytes of slide), so three voices
-// of notes make about 200 KB of track data. A loops from its second note,
+// Each note glides from the one before (6 bytes of slide), so three voices
+// of 2200 bars make about 200 KB of track data. A loops from its second note,
 // in its first bank, at its end, in its last.
 std::string bigSong(int bars) {
   const auto notes = std::size_t(4 * bars);
@@ -66,7 +66,8 @@ void expectOnsetsOnTheirFrames(const std::vector<std::uint8_t>& nsf, NesVoice vo
 }
 
 TEST(BigSongTest, PlaysThroughItsBanksToItsEndAndLoopWithEveryOnsetOnItsFrame) {
-  const CompileResult result = compileText(bigSong(2000));
+  constexpr int kBars = 2200;
+  const CompileResult result = compileText(bigSong(kBars));
   ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
   EXPECT_GT(result.nsf.size(), 200'000u);
   EXPECT_TRUE(banked(result.nsf)) << "bank switching";
@@ -77,7 +78,7 @@ TEST(BigSongTest, PlaysThroughItsBanksToItsEndAndLoopWithEveryOnsetOnItsFrame) {
                                                  {Channel::C, NesVoice::Triangle}};
   for (const auto& [channel, voice] : voices) {
     std::vector<std::int64_t> starts = noteStarts(map, channel);
-    ASSERT_GE(starts.size(), 4u * 2000);
+    ASSERT_GE(starts.size(), 4u * kBars);
     // Into A's second pass, up to just before its next onset; B and C past
     // their end.
     std::int64_t tail = 60;

@@ -27,12 +27,10 @@ inline constexpr std::uint8_t kExtended = 0x8E;  // + the extended command's byt
 inline constexpr std::uint8_t kVibrato = 0x00;   // extended, + delay, quarter (0: none)
 inline constexpr std::uint8_t kArpeggio = 0x01;  // extended, + arpeggio 0-127, or none
 inline constexpr std::uint8_t kNoArpeggio = 0xFF;
-inline constexpr std::uint8_t kArpeggioNote = 0x02;  // extended, + the note's number
-inline constexpr std::uint8_t kSlide = 0x03;         // extended, + frames (0: none), offset, step
-inline constexpr std::uint8_t kSweep = 0x04;         // extended, + the sweep register, 0: none
-inline constexpr std::uint8_t kEnvelopeAbove63 = 0x05;  // extended, + envelope 64-255
-inline constexpr std::uint8_t kBank = 0x06;     // extended, + a bank: the track goes on in it
-inline constexpr std::uint8_t kBankEnd = 0x07;  // extended, + the loop target's bank, then as kEnd
+inline constexpr std::uint8_t kSweep = 0x02;            // extended, + the sweep register, 0: none
+inline constexpr std::uint8_t kEnvelopeAbove61 = 0x03;  // extended, + envelope 62-255
+inline constexpr std::uint8_t kBank = 0x04;     // extended, + a bank: the track goes on in it
+inline constexpr std::uint8_t kBankEnd = 0x05;  // extended, + the loop target's bank, then as kEnd
 inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
 inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
@@ -43,7 +41,11 @@ inline constexpr std::uint8_t kShortLengthMax = 27;
 // After a run of commands: + the passes after the first, then the run's
 // first byte, 16 bits.
 inline constexpr std::uint8_t kLoop = 0xBF;
-inline constexpr std::uint8_t kEnvelope = 0xC0;      // + envelope 0-63
+inline constexpr std::uint8_t kEnvelope = 0xC0;  // + envelope 0-61
+inline constexpr unsigned kShortEnvelopes = 62;
+// Commands of most notes with a slide or an arpeggio, one byte each.
+inline constexpr std::uint8_t kSlide = 0xFE;         // + frames (0: none), offset + 1/2, step
+inline constexpr std::uint8_t kArpeggioNote = 0xFF;  // + the note's number
 inline constexpr std::uint8_t kEnvelopeJump = 0xFF;  // in envelope data: two address bytes follow
 
 // Frame counts of more than 255 go in "count form", as the driver counts:

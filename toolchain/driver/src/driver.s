@@ -408,7 +408,7 @@ done:
 ; it is written only when it changes.
 .macro tone_pitch k, moving, writing
         .local vibrato, swing, signed, overflow, no_vibrato, slid, range, lowest
-        .local write, done, arpeggio, offset, note, turned
+        .local highest, write, done, arpeggio, offset, note, turned
 moving: lda slide_count+k
         beq vibrato
         dec slide_count+k
@@ -495,28 +495,26 @@ slid:   lda temp+1
         bne arpeggio
         clc                     ; timer = base + step, 16 bits
         adc base_lo+k
-        sta temp+1
+        tay
         lda temp+2
         adc base_hi+k
-range:  bmi lowest
+range:  bmi lowest              ; the timer in A (high byte) and Y
         cmp #8
-        bcc write
-        lda #$FF                ; above the timer's 11 bits: its highest
-        sta temp+1
-        lda #7
-        bne write
-lowest: lda #0
-        sta temp+1
-write:  tay
-        lda temp+1
-        sta $4002+k
-        tya
+        bcs highest
+write:  sty $4002+k
         cmp timer_high+k
         beq done
         sta timer_high+k
         ora #$F8
         sta $4003+k
 done:   rts
+highest:
+        ldy #$FF                ; above the timer's 11 bits: its highest
+        lda #7
+        bne write
+lowest: ldy #0
+        tya
+        beq write
 ; The arpeggio's next offset, in semitones from arp_note: the timer of
 ; that note (the table's first or last past its ends), less the detune.
 arpeggio:                       ; the offset so far in temp+1 and temp+2
@@ -549,6 +547,8 @@ note:   tay
         sta temp+1
         lda temp+2
         adc chroma_hi,y
+        ldy temp+1
+        cmp #0                  ; the high byte's sign again, for range
         jmp range
 .endmacro
 
@@ -657,20 +657,18 @@ start_releases:
 :       rts
 
 ; At a pointer's $FF (or $80 in a signed envelope): the next two bytes name
-; the value to go on from. Returns that value in A, the pointer on it.
+; the value to go on from. Returns that value in A, the pointer on it; uses Y.
 .macro follow_pointer pointer
-        inc pointer,x
-        bne :+
-        inc pointer+1,x
-:       lda (pointer,x)
-        sta temp
-        inc pointer,x
-        bne :+
-        inc pointer+1,x
-:       lda (pointer,x)
-        sta pointer+1,x
-        lda temp
+        lda pointer,x
+        sta table_ptr
+        lda pointer+1,x
+        sta table_ptr+1
+        ldy #1
+        lda (table_ptr),y
         sta pointer,x
+        iny
+        lda (table_ptr),y
+        sta pointer+1,x
         lda (pointer,x)
         rts
 .endmacro
@@ -708,8 +706,8 @@ start_vibrato:
         sta vib_step_hi,x
 :       rts
 
-; Takes slot X's duty envelope's next duty into its tone; keeps Y. At $FF
-; the next two bytes name the duty to go on from.
+; Takes slot X's duty envelope's next duty into its tone. At $FF the next
+; two bytes name the duty to go on from.
 step_duty:
         lda (tenv,x)
         bpl @duty
@@ -782,30 +780,26 @@ pitched_note:
         lda vib_quarter,x
         beq :+
         jsr start_vibrato
-:       cpx #SLOT_NOISE
+:       lda flags,x
+        lsr a                   ; SLUR: the running arpeggio and pitch envelope go on
+        bcs @slurred
+        cpx #SLOT_NOISE
         beq @pitch_envelope
-        lda flags,x
-        lsr a                   ; SLUR: the running arpeggio goes on
-        bcs @running_arpeggio
         lda next_arp+1,x
         sta arp+1,x
         beq @pitch_envelope
         lda next_arp,x
         sta arp,x
-        jmp @arpeggio_fix
-@running_arpeggio:
-        lda arp+1,x
-        beq @pitch_envelope
 @arpeggio_fix:
         ldy arp_note,x          ; the detune, as the arpeggio's table lacks it
         sec
         lda base_lo,x
         sbc chroma_lo,y
         sta arp_fix,x
-@pitch_envelope:
         lda flags,x
-        lsr a                   ; SLUR: the running pitch envelope goes on
+        lsr a
         bcs @running
+@pitch_envelope:
         lda next_penv+1,x
         sta penv+1,x
         beq @plain
@@ -813,6 +807,11 @@ pitched_note:
         sta penv,x
 @moved: jsr write_pitch
         jmp attack
+@slurred:
+        cpx #SLOT_NOISE
+        beq @running
+        lda arp+1,x
+        bne @arpeggio_fix
 @running:
         lda penv+1,x
         bne @moved
@@ -839,60 +838,56 @@ attack:
         sta counter,x
         lda length+1,x
         sta counter+1,x
-        lda flags,x
+        ldy flags,x
+        tya
         and #LATE | LATE_NEXT
         beq :+
         jsr late_counter
-:       lda flags,x
-        tay
+        ldy flags,x
+:       tya
         and #<~(SLUR | GATED)
         ora #SOUNDING
         sta flags,x
         and #FULL
-        beq @gated
-@envelope:
-        tya
-        lsr a                   ; SLUR: the running duty envelope goes on
-        bcs @running_duty
-        lda next_tenv+1,x
-        sta tenv+1,x
-        beq @volume
-        lda next_tenv,x
-        sta tenv,x
-@duty:  jsr step_duty
-        jmp @volume
-@running_duty:
-        lda tenv+1,x
-        bne @duty
-@volume:
-        tya
-        lsr a                   ; SLUR: the running envelope goes on
-        bcs @level
-        lda next_env+1,x
-        sta env+1,x
-        beq @constant           ; constant volume: the low byte does not matter
-        lda next_env,x
-        sta env,x
-@level: lda env+1,x
-        beq @constant
-        lda (env,x)
-        bpl :+
-        jsr follow_envelope
-:       inc env,x
-        bne :+
-        inc env+1,x
-:       jmp write_level
-@constant:
-        lda volume,x
-        jmp write_level
-@gated: lda gate_length,x
+        bne @envelope
+        lda gate_length,x
         sta gate,x
         lda gate_length+1,x
         sta gate+1,x
         lda flags,x
         ora #GATED
         sta flags,x
-        jmp @envelope
+@envelope:
+        tya
+        lsr a                   ; SLUR: the running envelopes go on
+        bcs @slurred
+        lda next_tenv+1,x
+        sta tenv+1,x
+        beq :+
+        lda next_tenv,x
+        sta tenv,x
+        jsr step_duty
+:       lda next_env+1,x
+        sta env+1,x
+        beq @constant           ; constant volume: the low byte does not matter
+        lda next_env,x
+        sta env,x
+@level: lda (env,x)
+        bpl :+
+        jsr follow_envelope
+:       inc env,x
+        bne :+
+        inc env+1,x
+:       jmp write_level
+@slurred:
+        lda tenv+1,x
+        beq :+
+        jsr step_duty
+:       lda env+1,x
+        bne @level
+@constant:
+        lda volume,x
+        jmp write_level
 
 command:
         cmp #$90
@@ -923,6 +918,8 @@ setting:
         jmp fetch
 
 set_envelope:
+        cmp #$FE
+        bcs slide_or_arpeggio_note
         and #$3F
 ; A = the envelope's number.
 set_envelope_number:
@@ -955,6 +952,35 @@ set_tone:
         ror a
         sta tone,x
         jmp fetch
+
+; $FE and $FF: the commands of notes that glide or play an arpeggio, one
+; byte each.
+slide_or_arpeggio_note:
+        beq cmd_slide
+
+; The note number of the following notes, for their arpeggio.
+cmd_arpeggio_note:
+        read_stream
+        sta arp_note,x
+        jmp fetch
+
+; The next note slides to its pitch: frames, the offset it starts from
+; (plus half a step, for the rounding) and the step a frame, both in 12.4;
+; 0 frames: no slide.
+cmd_slide:
+        read_stream
+        sta slide_count,x
+        cmp #0                  ; read_stream leaves the flags of its INC
+        beq :+
+        read_stream
+        sta slide,x
+        read_stream
+        sta slide+1,x
+        read_stream
+        sta slide_step,x
+        read_stream
+        sta slide_step+1,x
+:       jmp fetch
 
 rest:
         lda flags,x
@@ -1139,26 +1165,6 @@ cmd_arpeggio:
         sta arp+1,x
         jmp fetch
 
-; The next note slides to its pitch: frames, the offset it starts from
-; and the step a frame, both in 12.4; 0 frames: no slide.
-cmd_slide:
-        read_stream
-        sta slide_count,x
-        cmp #0                  ; read_stream leaves the flags of its INC
-        beq :+
-        read_stream             ; plus half a step, for the rounding
-        clc
-        adc #8
-        sta slide,x
-        read_stream
-        adc #0
-        sta slide+1,x
-        read_stream
-        sta slide_step,x
-        read_stream
-        sta slide_step+1,x
-:       jmp fetch
-
 ; The pulse's sweep register for the next note; 0: none. The sweep moves
 ; the timer: the note after it writes it whole.
 cmd_sweep:
@@ -1171,16 +1177,10 @@ cmd_sweep:
         sta timer_high,x
         jmp fetch
 
-; Envelopes 64 to 255, as $C0-$FF name the first 64.
-cmd_envelope_above63:
+; Envelopes 62 to 255, as $C0-$FD name the first 62.
+cmd_envelope_above61:
         read_stream
         jmp set_envelope_number
-
-; The note number of the following notes, for their arpeggio.
-cmd_arpeggio_note:
-        read_stream
-        sta arp_note,x
-        jmp fetch
 
 ; The track goes on at the start of its slot, with the bank that follows
 ; mapped there: a banked song's track is cut into 4 KB pieces.
@@ -1272,9 +1272,12 @@ cmd_late16:
         late_byte 0
         late_byte 1
         jmp late_set
-cmd_late8:
-        sec
-        late_byte 0
+cmd_late8:                      ; one byte: a compare is the subtraction
+        lda accum,x
+        cmp (stream,x)
+        inc stream,x            ; INC keeps the carry
+        bne late_set
+        inc stream+1,x
 late_set:
         bcc :+
         lda flags,x
@@ -1347,8 +1350,8 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato, cmd_arpeggio, cmd_arpeggio_note, cmd_slide, cmd_sweep
-        .addr cmd_envelope_above63, cmd_bank, cmd_bank_end
+        .addr cmd_vibrato, cmd_arpeggio, cmd_sweep, cmd_envelope_above61, cmd_bank
+        .addr cmd_bank_end
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).
 chroma_lo:

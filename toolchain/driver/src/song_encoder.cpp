@@ -220,6 +220,27 @@ unsigned vibratoStep(const Vibrato& vibrato, std::uint16_t timer) {
   return static_cast<unsigned>(-std::clamp<long>(step, 0, 0x7FFF)) & 0xFFFF;
 }
 
+// One part of an envelope as written: its values, then a jump back to one
+// of them.
+struct EnvelopePart {
+  std::vector<std::uint8_t> values;
+  std::size_t jumpTo;
+};
+
+// Following a jump costs the driver several times a value's step, so the
+// values that a part repeats from `loop` on (a held last value repeats
+// alone) are written out again up to this many, and it follows one a few
+// frames at most.
+constexpr std::size_t kRepeatedValues = 8;
+
+EnvelopePart repeatedPart(std::span<const std::uint8_t> values, std::size_t loop) {
+  EnvelopePart part{{values.begin(), values.end()}, loop};
+  while (part.values.size() - loop < kRepeatedValues) {
+    part.values.insert(part.values.end(), values.begin() + std::ptrdiff_t(loop), values.end());
+  }
+  return part;
+}
+
 // A volume, duty, pitch or arpeggio envelope as the driver reads it: the address of
 // its release part (0: none), then its values up to that part and a jump
 // to its loop point (or its last value), then the release part and a jump
@@ -235,7 +256,20 @@ struct SteppedEnvelope {
     if (!releaseIndex || *releaseIndex == 0 || *releaseIndex >= values.size()) return values.size();
     return *releaseIndex;
   }
-  std::size_t size() const { return 2 + values.size() + 3 + (split() < values.size() ? 3 : 0); }
+  EnvelopePart sustain() const {
+    const std::size_t end = split();
+    return repeatedPart(std::span(values).first(end),
+                        loopIndex ? std::min(*loopIndex, end - 1) : end - 1);
+  }
+  std::optional<EnvelopePart> release() const {
+    const std::size_t end = split();
+    if (end == values.size()) return std::nullopt;
+    return repeatedPart(std::span(values).subspan(end), values.size() - 1 - end);
+  }
+  std::size_t size() const {
+    const std::optional<EnvelopePart> tail = release();
+    return 2 + sustain().values.size() + 3 + (tail ? tail->values.size() + 3 : 0);
+  }
 
   void write(ByteWriter& out, unsigned base) const;
 };
@@ -427,7 +461,6 @@ class TrackEncoder {
     previousPitch_ = pitch;
     if (frames == 0 || offset == 0) {
       if (slideMayRun_) {
-        out_.byte(bc::kExtended);
         out_.byte(bc::kSlide);
         out_.byte(0);
       }
@@ -436,10 +469,10 @@ class TrackEncoder {
     }
     // The offset in 12.4 fixed point goes to 0 in `frames` equal steps.
     const long step = std::lround(-16.0 * static_cast<double>(offset) / frames);
-    out_.byte(bc::kExtended);
     out_.byte(bc::kSlide);
     out_.byte(frames);
-    out_.word(static_cast<unsigned>(16 * offset) & 0xFFFF);
+    // Plus half a step, so that the driver rounds by its shift alone.
+    out_.word(static_cast<unsigned>(16 * offset + 8) & 0xFFFF);
     out_.word(static_cast<unsigned>(std::clamp<long>(step, -32768, 32767)) & 0xFFFF);
     slideMayRun_ = true;
   }
@@ -518,11 +551,11 @@ class TrackEncoder {
       const unsigned envelope = sound & 0xFF;
       if (!(sound & kEnvelopeFlag)) {
         out_.byte(bc::kVolume + sound);
-      } else if (envelope < 64) {
+      } else if (envelope < bc::kShortEnvelopes) {
         out_.byte(bc::kEnvelope + envelope);
       } else {
         out_.byte(bc::kExtended);
-        out_.byte(bc::kEnvelopeAbove63);
+        out_.byte(bc::kEnvelopeAbove61);
         out_.byte(envelope);
       }
     }
@@ -542,7 +575,6 @@ class TrackEncoder {
       out_.byte(*wanted.arpeggio);
     }
     if (wanted.arpeggioNote && wanted.arpeggioNote != known_.arpeggioNote) {
-      out_.byte(bc::kExtended);
       out_.byte(bc::kArpeggioNote);
       out_.byte(*wanted.arpeggioNote);
     }
@@ -615,18 +647,18 @@ class TrackEncoder {
 };
 
 void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
-  const std::size_t end = split();
+  const EnvelopePart sustained = sustain();
+  const std::optional<EnvelopePart> tail = release();
   const unsigned start = base + static_cast<unsigned>(out.size()) + 2;
-  const unsigned release = start + static_cast<unsigned>(end) + 3;
-  out.word(end < values.size() ? release : 0);
-  for (std::size_t i = 0; i < end; ++i) out.byte(values[i]);
-  const std::size_t last = end - 1;
+  const unsigned releaseStart = start + static_cast<unsigned>(sustained.values.size()) + 3;
+  out.word(tail ? releaseStart : 0);
+  for (std::uint8_t value : sustained.values) out.byte(value);
   out.byte(jump);
-  out.word(start + static_cast<unsigned>(loopIndex ? std::min(*loopIndex, last) : last));
-  if (end == values.size()) return;
-  for (std::size_t i = end; i < values.size(); ++i) out.byte(values[i]);
+  out.word(start + static_cast<unsigned>(sustained.jumpTo));
+  if (!tail) return;
+  for (std::uint8_t value : tail->values) out.byte(value);
   out.byte(jump);
-  out.word(release + static_cast<unsigned>(values.size() - 1 - end));
+  out.word(releaseStart + static_cast<unsigned>(tail->jumpTo));
 }
 
 // Leaves room for the bank command, and the last slot's piece below the

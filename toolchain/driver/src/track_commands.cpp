@@ -11,6 +11,8 @@ namespace bc = byte_code;
 std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
   if (op == bc::kLoop) return 4;
+  if (op == bc::kSlide) return track[at + 1] == 0 ? 2 : 6;
+  if (op == bc::kArpeggioNote) return 2;
   if (op < 0x81 || op >= 0x90) return 1;
   switch (op) {
     case 0x81:
@@ -31,8 +33,6 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
       switch (track[at + 1]) {
         case bc::kVibrato:
           return 4;
-        case bc::kSlide:
-          return track[at + 2] == 0 ? 3 : 7;
         default:
           return 3;
       }
