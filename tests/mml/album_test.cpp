@@ -6,9 +6,9 @@
 #include <string>
 
 #include "mml_fixture.hpp"
+#include "tambrel/testing/gliding_notes.hpp"
 #include "tambrel/testing/listening.hpp"
 #include "tambrel/testing/nsf_player.hpp"
-#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -107,11 +107,8 @@ TEST_F(AlbumTest, LibgmeListsEveryTrackAndEachSoundsAsItsOwnSong) {
 // A song too long for the address space, after the three: it switches
 // banks in the album as it does alone.
 TEST_F(AlbumTest, LongSongSwitchesBanksAndSoundsAsItsOwnSong) {
-  std::string longSong = "A t150 @g2 l%4 q4 o4 ";
-  for (int value : tambrel::testing::squareFreeSequence(12000)) {
-    longSong += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
-  }
-  longSong += "\n";
+  const std::string longSong =
+      "A t150 @g2 l%4 q4 o4 " + tambrel::testing::glidingNotes(12000, 3, 2) + "\n";
   writeFile(folder_ / "album.mml", readFile(folder_ / "album.mml") + "#SONG Long\n" + longSong);
   ASSERT_EQ(mmlc("album.mml").status, 0);
   writeFile(folder_ / "alone.mml", std::string(kShared) + longSong);
@@ -152,11 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // takes the most of them.
 TEST(AlbumLimitTest, TooMuchForTheBanksNamesTheExcessAndTheLargestSong) {
   const auto longSong = [](std::size_t notes) {
-    std::string song = "A @g2 l%4 q4 o4 ";
-    for (int value : tambrel::testing::squareFreeSequence(notes)) {
-      song += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
-    }
-    return song + "\n";
+    return "A @g2 l%4 q4 o4 " + tambrel::testing::glidingNotes(notes, 3, 2) + "\n";
   };
   std::string album;
   for (int song = 1; song <= 12; ++song) {

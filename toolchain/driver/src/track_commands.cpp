@@ -11,6 +11,7 @@ namespace bc = byte_code;
 std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
   if (op == bc::kLoop) return 4;
+  if (op == bc::kCall) return 3;
   if (op < 0x81 || op >= 0x90) return 1;
   switch (op) {
     case 0x81:
