@@ -335,7 +335,7 @@ Song bankedRepeats(bool distinct) {
       }
       const auto bar = std::uint16_t(v == 3 ? section % 16 : 150 + 7 * section);
       for (int pass = 0; pass < 6; ++pass) {
-        for (std::uint16_t step = 0; step < 4; ++step) {
+        for (std::uint16_t step = 0; step < 8; ++step) {
           const auto choice = std::uint8_t(distinct ? which[next++] : 0);
           events.push_back(
               withEnvelope(note(v == 3 ? (bar + step) % 16 : bar + 20 * step, 2), choice));
@@ -356,9 +356,9 @@ TEST(DriverRunTest, BankedTracksPlayTheirRepeatsAsLoopsAsTheSameEventsWithout) {
   ASSERT_TRUE(std::any_of(looped.image.begin() + 0x70, looped.image.begin() + 0x78,
                           [](std::uint8_t bank) { return bank != 0; }));
   EXPECT_LT(looped.image.size() + 4 * 0x1000, plain.image.size()) << "the repeats as loops";
-  const DriverRun heard = run(looped.image, 0xA5, 0, 0, 5000);
+  const DriverRun heard = run(looped.image, 0xA5, 0, 0, 12000);
   for (const std::string& fault : heard.faults) ADD_FAILURE() << fault;
-  EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 5000).apuWrites);
+  EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 12000).apuWrites);
 }
 
 }  // namespace
