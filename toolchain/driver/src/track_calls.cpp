@@ -1,6 +1,7 @@
 #include "track_calls.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -194,11 +195,25 @@ class CallSearch {
       }
       if (shared > open.back().first) open.emplace_back(shared, first);
     }
+    // A group whose places all follow the same command, which a call may
+    // start from, is the tail of the group one command to the left: that
+    // one saves more.
+    const auto extendsLeft = [&](std::size_t at) {
+      return at > 0 && c_.track[at - 1] == c_.track[at] && c_.limit[at - 1] > at &&
+             c_.loopTargets[c_.track[at]] != at && c_.runFrom[at] != at;
+    };
+    std::vector<std::size_t> leftChanges(n, 0);  // before each suffix in order
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::size_t a = sa_[i - 1], b = sa_[i];
+      const bool same = extendsLeft(a) && extendsLeft(b) && ids[a - 1] == ids[b - 1];
+      leftChanges[i] = leftChanges[i - 1] + (same ? 0 : 1);
+    }
     // Greedy by saving, each re-valued when it comes first: savings only
     // shrink as places are taken.
     std::priority_queue<std::pair<std::size_t, std::size_t>> best;
     for (std::size_t r = 0; r < repeats.size(); ++r) {
       const Repeat& repeat = repeats[r];
+      if (leftChanges[repeat.last] == leftChanges[repeat.first]) continue;
       const std::size_t at = sa_[repeat.first];
       const std::size_t bytes = c_.bytesBefore[at + repeat.length] - c_.bytesBefore[at];
       const std::size_t bound = savingOf(bytes, repeat.last - repeat.first + 1);
@@ -235,33 +250,46 @@ class CallSearch {
   }
 
   // The best call of a prefix of the repeat, at the places that still may.
-  Choice valued(const Repeat& repeat) const {
-    std::vector<std::pair<std::size_t, std::size_t>> places;  // place, callable length
+  Choice valued(const Repeat& repeat) {
+    places_.clear();
     for (std::size_t i = repeat.first; i <= repeat.last; ++i) {
       const std::size_t length = callable(sa_[i], repeat.length);
-      if (length > 0) places.emplace_back(sa_[i], length);
+      if (length > 0) places_.emplace_back(sa_[i], length);
     }
-    std::sort(places.begin(), places.end());
-    std::vector<std::size_t> lengths;
-    for (const auto& place : places) lengths.push_back(place.second);
-    std::sort(lengths.begin(), lengths.end(), std::greater<>());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    Choice best;
+    if (places_.size() < 2) return best;
+    std::sort(places_.begin(), places_.end());
     // The longest few lengths: most places fall short of the repeat's
     // length only at a loop target or a call.
     constexpr std::size_t kLengthsTried = 4;
-    Choice best;
-    for (std::size_t l = 0; l < lengths.size() && l < kLengthsTried; ++l) {
-      const std::size_t length = lengths[l];
-      std::vector<std::size_t> chosen;
-      for (const auto& [place, callableLength] : places) {
-        if (callableLength >= length && (chosen.empty() || chosen.back() + length <= place)) {
-          chosen.push_back(place);
+    std::array<std::size_t, kLengthsTried> lengths{};
+    for (const auto& place : places_) {
+      std::size_t length = place.second;
+      for (std::size_t& longer : lengths) {
+        if (length == longer) break;
+        if (length > longer) std::swap(length, longer);
+      }
+    }
+    for (const std::size_t length : lengths) {
+      if (length == 0) break;
+      std::size_t uses = 0, end = 0, first = kNone;
+      for (const auto& [place, callableLength] : places_) {
+        if (callableLength >= length && (uses == 0 || end <= place)) {
+          if (uses++ == 0) first = place;
+          end = place + length;
         }
       }
-      const std::size_t at = chosen.front();
       const std::size_t saving =
-          savingOf(c_.bytesBefore[at + length] - c_.bytesBefore[at], chosen.size());
-      if (saving > best.saving) best = {saving, length, std::move(chosen)};
+          savingOf(c_.bytesBefore[first + length] - c_.bytesBefore[first], uses);
+      if (saving > best.saving) best = {saving, length, {}};
+    }
+    if (best.saving == 0) return best;
+    std::size_t end = 0;
+    for (const auto& [place, callableLength] : places_) {
+      if (callableLength >= best.length && (best.places.empty() || end <= place)) {
+        best.places.push_back(place);
+        end = place + best.length;
+      }
     }
     return best;
   }
@@ -269,6 +297,7 @@ class CallSearch {
   const Commands& c_;
   std::vector<std::size_t> sa_;
   std::map<std::size_t, std::size_t> taken_;  // the places called: first command, end
+  std::vector<std::pair<std::size_t, std::size_t>> places_;  // place, callable length
 };
 
 }  // namespace

@@ -21,10 +21,13 @@ inline std::string glidingNotes(std::size_t count, int octave, int glide,
   const std::vector<int> order = pairsOnceSequence(48);
   std::string notes;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i % order.size() == 0) notes += "@g" + std::to_string(glide + int(i / order.size())) + " ";
+    if (i % order.size() == 0) {
+      notes.append("@g").append(std::to_string(glide + int(i / order.size()))).append(" ");
+    }
     const int note = order[i % order.size()];
-    if (!before.empty()) notes += before[i % before.size()];
-    notes += "o" + std::to_string(octave + note / 12) + " " + kNames[note % 12] + " ";
+    if (!before.empty()) notes.append(before[i % before.size()]);
+    notes.append("o").append(std::to_string(octave + note / 12)).append(" ");
+    notes.append(kNames[note % 12]).append(" ");
   }
   return notes;
 }
