@@ -7,6 +7,7 @@
 #include "nsf_machine.hpp"
 #include "song_fixture.hpp"
 #include "tambrel/driver/driver_image.hpp"
+#include "tambrel/testing/pairs_once.hpp"
 #include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::driver::testing {
@@ -121,12 +122,18 @@ TEST(DriverRunTest, DependsOnNothingButItsOwnInit) {
   }
 }
 
-// Four voices of `events` notes, a few bytes each.
+// Four voices of `events` notes, a few bytes each, on pitches drawn at
+// random (the same for every count): no run of them comes back, to be
+// called or played as a loop.
 Song longSong(std::size_t events) {
   Song song;
   for (std::size_t v = 0; v < 4; ++v) {
+    std::uint32_t random = 2463534242u + std::uint32_t(v);
     for (std::size_t i = 0; i < events; ++i) {
-      const auto timer = static_cast<std::uint16_t>(v == 3 ? (i * 7) % 16 : 150 + (i * 37) % 700);
+      random ^= random << 13;
+      random ^= random >> 17;
+      random ^= random << 5;
+      const auto timer = static_cast<std::uint16_t>(v == 3 ? random % 16 : 150 + random % 700);
       Event event = withEnvelope(note(timer, std::uint32_t(2 + (i + v) % 3)), 0);
       event.gateFrames = i % 2;
       song.tracks[v].events.push_back(event);
@@ -162,19 +169,22 @@ TEST(DriverRunTest, EachSongOfAnAlbumPlaysAsItsOwnNsf) {
 
 // Bars that repeat back to back on every voice, the first voice's loop
 // point inside its repeats, and 600 notes alike on the second (past the 256
-// passes a loop holds). With `distinct`, each note names one of three
-// envelopes of the same levels (each sample one of three samples of the
-// same bytes), chosen so that no run repeats back to back: the same sound,
-// with nothing to play as a loop.
+// passes a loop holds). With `distinct`, each note names one of 64
+// envelopes of the same levels, no two in turn twice (each sample one of
+// three samples of the same bytes, no run of them twice in a row): the same
+// sound, with nothing to play as a loop or to call.
 Song repeatedBars(bool distinct) {
   Song song;
-  for (int e = 0; e < 3; ++e) song.envelopes[e] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  for (int e = 0; e < 64; ++e) song.envelopes[e] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
   for (int s = 0; s < 3; ++s) song.samples[s] = {std::vector<std::uint8_t>(129, 0x0F), 15};
-  const std::vector<int> which = tambrel::testing::squareFreeSequence(4000);
+  const std::vector<int> envelopes = tambrel::testing::pairsOnceSequence(64);
+  const std::vector<int> samples = tambrel::testing::squareFreeSequence(4000);
   std::size_t next = 0;
   const auto voiced = [&](Event event, Voice voice) {
-    const auto choice = static_cast<std::uint8_t>(distinct ? which[next++] : 0);
-    if (voice == Voice::Dpcm) {
+    const bool sample = voice == Voice::Dpcm;
+    const auto choice =
+        static_cast<std::uint8_t>(distinct ? (sample ? samples : envelopes)[next++] : 0);
+    if (sample) {
       event.pitch = choice;
     } else {
       event.envelope = choice;
@@ -219,6 +229,72 @@ TEST(DriverRunTest, RepeatsPlayAsLoopsAsTheSameEventsWithoutRepeats) {
   EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 3000).apuWrites);
 }
 
+// Phrases in several places that do not follow each other: on two voices,
+// inside a repeat played as a loop, at the first voice's loop point, and
+// across the triangle's loop point, where no call may hold it. With
+// `distinct`, each note names one of 64 envelopes of the same levels, in
+// turn: the same sound, with nothing to call.
+Song sharedPhrases(bool distinct) {
+  Song song;
+  for (int e = 0; e < 64; ++e) song.envelopes[e] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  song.samples[0] = {std::vector<std::uint8_t>(129, 0x0F), 15};
+  const std::vector<int> envelopes = tambrel::testing::pairsOnceSequence(64);
+  std::size_t next = 0;
+  const std::vector<Event> phrase = {note(300, 6), note(250, 6),  note(200, 12), note(180, 6),
+                                     rest(6),      note(160, 12), note(300, 3),  note(320, 3),
+                                     note(340, 6), note(250, 18), note(200, 4),  note(180, 2)};
+  const std::vector<Event> drums = {note(3, 6), note(9, 6),  rest(6), note(3, 3),
+                                    note(3, 3), note(12, 6), rest(6), note(9, 12)};
+  const auto bar = [](std::uint16_t pitch) {
+    return std::vector<Event>{note(pitch, 8), note(pitch + 40, 8), rest(8)};
+  };
+  const auto play = [&](Voice voice, const std::vector<std::vector<Event>>& parts) {
+    Track& track = song.tracks[std::size_t(voice)];
+    for (const std::vector<Event>& part : parts) {
+      for (Event event : part) {
+        if (event.kind == Event::Kind::Note && voice != Voice::Dpcm) {
+          event.envelope = std::uint8_t(distinct ? envelopes[next++ % envelopes.size()] : 0);
+        }
+        track.events.push_back(event);
+      }
+    }
+  };
+  const auto loopFrom = [&](Voice voice, std::size_t firstEvent) {
+    Track& track = song.tracks[std::size_t(voice)];
+    std::uint64_t start = 0, total = 0;
+    for (std::size_t i = 0; i < track.events.size(); ++i) {
+      if (i == firstEvent) start = total;
+      total += track.events[i].frames;
+    }
+    track.loop = Loop{firstEvent, {start, 1}, {total - start, 1}, {}};
+  };
+  play(Voice::Pulse1, {bar(400), phrase, bar(500), phrase, bar(420), phrase, bar(420), phrase,
+                       bar(420), phrase, bar(600)});
+  // The loop point at the last phrase's first note.
+  loopFrom(Voice::Pulse1, song.tracks[0].events.size());
+  play(Voice::Pulse1, {phrase, bar(700)});
+  play(Voice::Pulse2, {bar(450), bar(460), phrase, bar(470), phrase});
+  play(Voice::Triangle, {bar(800), phrase, bar(810), phrase, bar(820)});
+  loopFrom(Voice::Triangle, 3 + phrase.size() + 3 + 4);
+  play(Voice::Noise, {drums, bar(5), drums, bar(6), drums, bar(7)});
+  loopFrom(Voice::Noise, 0);
+  play(Voice::Dpcm, {{note(0, 12), rest(12), note(0, 6), rest(18)},
+                     bar(0),
+                     {note(0, 12), rest(12), note(0, 6), rest(18)}});
+  return song;
+}
+
+TEST(DriverRunTest, SharedPhrasesPlayAsCallsAsTheSameEventsWithoutThem) {
+  const NsfBuild called = buildNsf(sharedPhrases(false));
+  const NsfBuild plain = buildNsf(sharedPhrases(true));
+  ASSERT_FALSE(called.image.empty());
+  ASSERT_FALSE(plain.image.empty());
+  const DriverRun heard = run(called.image, 0xA5, 0, 0, 3000);
+  for (const std::string& fault : heard.faults) ADD_FAILURE() << fault;
+  EXPECT_LE(heard.deepestStack, 6);
+  EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 3000).apuWrites);
+}
+
 // A banked song: its tracks, cut into banks, play as the same tracks uncut
 // in a song that needs no banks, whatever RAM holds, within the NSF rules.
 TEST(DriverRunTest, BankedTracksPlayAsTheSameTracksUncut) {
@@ -235,6 +311,54 @@ TEST(DriverRunTest, BankedTracksPlayAsTheSameTracksUncut) {
   for (const std::string& fault : cut.faults) ADD_FAILURE() << fault;
   EXPECT_LE(cut.deepestStack, 6);
   EXPECT_EQ(cut.apuWrites, run(uncut.image, 0, 0, 0, 5000).apuWrites);
+}
+
+// A banked song of four voices: bars that repeat back to back between runs
+// of one-frame notes drawn at random, each naming one of three envelopes of
+// the same levels. With `distinct`, the bars' notes name them too, no run
+// of them twice in a row: the same sound, with nothing to play as a loop.
+Song bankedRepeats(bool distinct) {
+  Song song;
+  for (int e = 0; e < 3; ++e) song.envelopes[e] = {{15, 12, 9, 7, 5}, std::nullopt, std::nullopt};
+  const std::vector<int> which = tambrel::testing::squareFreeSequence(40000);
+  std::size_t next = 0;
+  std::uint32_t random = 2463534242u;
+  for (std::size_t v = 0; v < 4; ++v) {
+    std::vector<Event>& events = song.tracks[v].events;
+    for (std::size_t section = 0; section < 120; ++section) {
+      for (int i = 0; i < 30; ++i) {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        const auto pitch = std::uint16_t(v == 3 ? random % 16 : 150 + random % 600);
+        events.push_back(withEnvelope(note(pitch, 1), std::uint8_t(random / 16 % 3)));
+      }
+      const auto bar = std::uint16_t(v == 3 ? section % 16 : 150 + 7 * section);
+      for (int pass = 0; pass < 6; ++pass) {
+        for (std::uint16_t step = 0; step < 8; ++step) {
+          const auto choice = std::uint8_t(distinct ? which[next++] : 0);
+          events.push_back(
+              withEnvelope(note(v == 3 ? (bar + step) % 16 : bar + 20 * step, 2), choice));
+        }
+      }
+    }
+  }
+  return song;
+}
+
+// Loops in banked tracks: each lies in one bank, and the song plays as the
+// same song without them, past the tracks' first cuts.
+TEST(DriverRunTest, BankedTracksPlayTheirRepeatsAsLoopsAsTheSameEventsWithout) {
+  const NsfBuild looped = buildNsf(bankedRepeats(false));
+  const NsfBuild plain = buildNsf(bankedRepeats(true));
+  ASSERT_FALSE(looped.image.empty());
+  ASSERT_FALSE(plain.image.empty());
+  ASSERT_TRUE(std::any_of(looped.image.begin() + 0x70, looped.image.begin() + 0x78,
+                          [](std::uint8_t bank) { return bank != 0; }));
+  EXPECT_LT(looped.image.size() + 4 * 0x1000, plain.image.size()) << "the repeats as loops";
+  const DriverRun heard = run(looped.image, 0xA5, 0, 0, 12000);
+  for (const std::string& fault : heard.faults) ADD_FAILURE() << fault;
+  EXPECT_EQ(heard.apuWrites, run(plain.image, 0, 0, 0, 12000).apuWrites);
 }
 
 }  // namespace

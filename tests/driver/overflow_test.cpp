@@ -20,8 +20,24 @@ std::vector<Event> rests(std::size_t count) {
   return events;
 }
 
+// Rests of 30 to 229 frames drawn at random: few runs of them come back,
+// so that calls keep little of their room.
+std::vector<Event> randomRests(std::size_t count) {
+  std::vector<Event> events;
+  std::uint32_t random = 2463534242u;
+  for (std::size_t i = 0; i < count; ++i) {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    events.push_back(rest(30 + random % 200));
+  }
+  return events;
+}
+
+// On the DPCM voice, which calls nothing: with the header as in banks, every
+// rest keeps its bytes.
 Song restsSong(std::size_t count, bool withSample) {
-  Song song = songOf(Voice::Pulse1, rests(count));
+  Song song = songOf(Voice::Dpcm, rests(count));
   if (withSample) song.samples[0] = Sample{std::vector<std::uint8_t>(17, 0x55), 15};
   return song;
 }
@@ -58,8 +74,8 @@ TEST_P(DataOverflowTest, SaysByHowManyBytesTheSongDataIsTooLong) {
 // past that the excess is exact, in bytes.
 TEST(DataOverflowTest, TrackBesideTheHeaderSaysByHowManyBytesItIsTooLong) {
   const auto song = [](std::size_t second) {
-    Song song = songOf(Voice::Pulse1, rests(20000));
-    song.tracks[std::size_t(Voice::Pulse2)].events = rests(second);
+    Song song = songOf(Voice::Pulse1, randomRests(20000));
+    song.tracks[std::size_t(Voice::Dpcm)].events = rests(second);  // as restsSong's
     for (int i = 0; i < 4; ++i) {
       song.samples[i] = Sample{std::vector<std::uint8_t>(4081, std::uint8_t(i)), 15};
     }

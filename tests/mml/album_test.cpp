@@ -12,9 +12,9 @@
 #include "mml_fixture.hpp"
 #include "tambrel/mml/event_map.hpp"
 #include "tambrel/mml/event_map_json.hpp"
+#include "tambrel/testing/gliding_notes.hpp"
 #include "tambrel/testing/listening.hpp"
 #include "tambrel/testing/nsf_player.hpp"
-#include "tambrel/testing/square_free.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -113,11 +113,8 @@ TEST_F(AlbumTest, LibgmeListsEveryTrackAndEachSoundsAsItsOwnSong) {
 // A song too long for the address space, after the three: it switches
 // banks in the album as it does alone.
 TEST_F(AlbumTest, LongSongSwitchesBanksAndSoundsAsItsOwnSong) {
-  std::string longSong = "A t150 @g2 l%4 q4 o4 ";
-  for (int value : tambrel::testing::squareFreeSequence(12000)) {
-    longSong += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
-  }
-  longSong += "\n";
+  const std::string longSong =
+      "A t150 @g2 l%4 q4 o4 " + tambrel::testing::glidingNotes(12000, 3, 2) + "\n";
   writeFile(folder_ / "album.mml", readFile(folder_ / "album.mml") + "#SONG Long\n" + longSong);
   ASSERT_EQ(mmlc("album.mml").status, 0);
   writeFile(folder_ / "alone.mml", std::string(kShared) + longSong);
@@ -240,11 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 // takes the most of them.
 TEST(AlbumLimitTest, TooMuchForTheBanksNamesTheExcessAndTheLargestSong) {
   const auto longSong = [](std::size_t notes) {
-    std::string song = "A @g2 l%4 q4 o4 ";
-    for (int value : tambrel::testing::squareFreeSequence(notes)) {
-      song += std::string(1, "ceg"[value]) + ' ';  // nothing repeats back to back
-    }
-    return song + "\n";
+    return "A @g2 l%4 q4 o4 " + tambrel::testing::glidingNotes(notes, 3, 2) + "\n";
   };
   std::string album;
   for (int song = 1; song <= 12; ++song) {

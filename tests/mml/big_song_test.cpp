@@ -7,30 +7,19 @@
 #include "listening_fixture.hpp"
 #include "tambrel/driver/nsf_builder.hpp"
 #include "tambrel/mml/event_map.hpp"
-#include "tambrel/testing/square_free.hpp"
+#include "tambrel/testing/gliding_notes.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
-
-// `count` notes from `names`, never a run repeated back to back, so that
-// none is played as a loop and every note keeps its bytes.
-std::string notesWithoutRepeats(const char* names, std::size_t count) {
-  std::string notes;
-  for (int value : tambrel::testing::squareFreeSequence(count)) {
-    notes += names[value];
-    notes += ' ';
-  }
-  return notes;
-}
 
 // Each note glides from the one before (6 bytes of slide), so three voices
 // of 2200 bars make about 200 KB of track data. A loops from its second note,
 // in its first bank, at its end, in its last.
 std::string bigSong(int bars) {
   const auto notes = std::size_t(4 * bars);
-  return "A @g2 l%4 q4 o4 d L " + notesWithoutRepeats("ceg", notes) + "c\nB @g3 l%5 q4 o3 " +
-         notesWithoutRepeats("dfa", notes) + "\nC @g2 l%4 q4 o3 " +
-         notesWithoutRepeats("egb", notes) + "\n";
+  return "A @g2 l%4 q4 o4 d L " + tambrel::testing::glidingNotes(notes, 3, 2) +
+         "c\nB @g3 l%5 q4 o3 " + tambrel::testing::glidingNotes(notes, 3, 3) +
+         "\nC @g2 l%4 q4 o3 " + tambrel::testing::glidingNotes(notes, 2, 2) + "\n";
 }
 
 bool banked(const std::vector<std::uint8_t>& nsf) {
@@ -104,7 +93,8 @@ TEST(BigSongTest, WithSamplesPlaysThroughItsBanksWithEveryOnsetOnItsFrame) {
     writeFile(folder / (std::string(name) + ".dmc"), sample);
   }
   std::string song = "@DPCM0 = { \"rise.dmc\", 15 }\n@DPCM1 = { \"fall.dmc\", 15 }\n";
-  song += "E t120 o0 l4 [c r c+ r]200\nA @g2 l%4 q4 o4 " + notesWithoutRepeats("ceg", 6000);
+  song +=
+      "E t120 o0 l4 [c r c+ r]200\nA @g2 l%4 q4 o4 " + tambrel::testing::glidingNotes(6000, 3, 2);
   CompileOptions options;
   options.sourceDirectory = folder.path();
   const CompileResult result = compileText(song + "\n", "song.mml", options);

@@ -1,5 +1,6 @@
-// Repeats cost little room: the driver plays a repeat's passes as a loop,
-// and every note of them still starts on its frame.
+// Repeats and phrases cost little room: the driver plays a repeat's passes
+// as a loop and calls a phrase's notes kept once, and every note of them
+// still starts on its frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,23 +20,43 @@ std::size_t songBytes(const std::vector<std::uint8_t>& nsf) {
   return program - driver::driverImage().bytes.size();
 }
 
-// A minuet's two halves on three channels, each half played twice (`twice`
-// on), or once: the same song without its repeats.
+// A minuet's two halves of each of three channels.
+const std::string kHalves[3][2] = {
+    {"d4 g8 a b > c < d4 g g e4 > c8 d e f+ g4 < g g > c4 d8 c < b a b4 > c8 < b a g "
+     "f+4 g8 a b g a2.",
+     "b4 g8 a b g a4 d8 e f+ d g4 e8 f+ g d c+4 < b8 > c+ < a4 a8 b > c+ d e f+ g4 f+ e "
+     "f+4 < a > c+ d2."},
+    {"b2. > c2. < b2. > c2. e2. d2. c2 < b4 > c2. <", "d2. c2. < b2. a2. > c+2. e2. d2 c+4 d2."},
+    {"g2 a4 b2 g4 > c2. < b2. a2. g2. d2 b4 d2.", "g2. f+2. e2. a2. g2. f+4 e d c+2 < a4 > d2."}};
+const char* const kHeads[3] = {"A t120 @v0 q6 o4 ", "B t120 @v1 q7 o3 ", "C t120 q6 o2 "};
+const std::string kEnvelopes = "@v0 = { 12 11 10 9 8 | 8 }\n@v1 = { 9 8 | 7 }\n";
+
+// The minuet, each half between `open` and `close` (a repeat, or nothing).
 std::string minuet(const std::string& open, const std::string& close) {
-  const std::string halves[3][2] = {
-      {"d4 g8 a b > c < d4 g g e4 > c8 d e f+ g4 < g g > c4 d8 c < b a b4 > c8 < b a g "
-       "f+4 g8 a b g a2.",
-       "b4 g8 a b g a4 d8 e f+ d g4 e8 f+ g d c+4 < b8 > c+ < a4 a8 b > c+ d e f+ g4 f+ e "
-       "f+4 < a > c+ d2."},
-      {"b2. > c2. < b2. > c2. e2. d2. c2 < b4 > c2. <", "d2. c2. < b2. a2. > c+2. e2. d2 c+4 d2."},
-      {"g2 a4 b2 g4 > c2. < b2. a2. g2. d2 b4 d2.", "g2. f+2. e2. a2. g2. f+4 e d c+2 < a4 > d2."}};
   std::string song = "#TITLE Minuet\n";
-  const char* heads[3] = {"A t120 @v0 q6 o4 ", "B t120 @v1 q7 o3 ", "C t120 q6 o2 "};
   for (int channel = 0; channel < 3; ++channel) {
-    song += heads[channel] + open + halves[channel][0] + close + " " + open + halves[channel][1] +
-            close + "\n";
+    song += kHeads[channel] + open + kHalves[channel][0] + close + " " + open +
+            kHalves[channel][1] + close + "\n";
   }
-  return "@v0 = { 12 11 10 9 8 | 8 }\n@v1 = { 9 8 | 7 }\n" + song;
+  return kEnvelopes + song;
+}
+
+// The minuet's halves as phrases, each channel playing them in `order`
+// (0: the first half, 1: the second).
+std::string phrasedMinuet(const std::vector<int>& order) {
+  std::string song = kEnvelopes + "#TITLE Minuet\n";
+  for (int channel = 0; channel < 3; ++channel) {
+    for (int half = 0; half < 2; ++half) {
+      song += "$h" + std::to_string(channel) + std::to_string(half) + " = { " +
+              kHalves[channel][half] + " }\n";
+    }
+  }
+  for (int channel = 0; channel < 3; ++channel) {
+    song += kHeads[channel];
+    for (const int half : order) song += " $h" + std::to_string(channel) + std::to_string(half);
+    song += "\n";
+  }
+  return song;
 }
 
 TEST(CompactDataTest, SongWithItsRepeatsIsAtMostATenthLargerThanWithout) {
@@ -61,6 +82,18 @@ TEST(CompactDataTest, SongWithItsRepeatsIsAtMostATenthLargerThanWithout) {
   for (std::size_t i = 0; i < starts.size(); ++i) {
     EXPECT_NEAR(onsets[i], double(starts[i] - starts[0]), 0.45) << "note " << i;
   }
+}
+
+// The first half comes back after the second on every channel: kept once,
+// and called.
+TEST(CompactDataTest, SongWithAPhraseInTwoPlacesIsAtMostATenthLargerThanWithItOnce) {
+  const CompileResult rondo = compileText(phrasedMinuet({0, 1, 0}));
+  const CompileResult once = compileText(phrasedMinuet({0, 1}));
+  ASSERT_FALSE(rondo.hasErrors) << rondo.formattedDiagnostics();
+  ASSERT_FALSE(once.hasErrors) << once.formattedDiagnostics();
+  EXPECT_LE(double(songBytes(rondo.nsf)), 1.10 * double(songBytes(once.nsf)))
+      << songBytes(rondo.nsf) << " bytes with the first half twice, " << songBytes(once.nsf)
+      << " with each once";
 }
 
 }  // namespace

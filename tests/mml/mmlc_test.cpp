@@ -10,7 +10,7 @@
 #include "json_value.hpp"
 #include "mml_fixture.hpp"
 #include "tambrel/mml/event_map.hpp"
-#include "tambrel/testing/square_free.hpp"
+#include "tambrel/testing/gliding_notes.hpp"
 
 namespace tambrel::mml::testing {
 namespace {
@@ -67,16 +67,12 @@ TEST_F(MmlcTest, SongWithAnErrorWritesNoNsf) {
 }
 
 TEST_F(MmlcTest, SongThatDoesNotFitIsAnErrorThatSaysByHowMuch) {
-  // Each note changes its vibrato and glides: over 1 MB, past what even 256
-  // banks hold. No line follows itself, so that none plays as a loop.
-  const char* const lines[] = {" @g2 @m0 c8 @m1 e16 @m0 g32 @m1 b8. @m0 > c16 < @m1 a+32 @m0 f8\n",
-                               " @g2 @m0 d8 @m1 f16 @m0 a32 @m1 c8. @m0 > d16 < @m1 b32 @m0 g8\n",
-                               " @g2 @m0 e8 @m1 g16 @m0 b32 @m1 d8. @m0 > e16 < @m1 c32 @m0 a8\n"};
+  // Each note changes its vibrato and glides from the one before: over 1 MB,
+  // past what even 256 banks hold, with nothing to call or play as a loop.
   std::string mml = "@m0 = { 1, 3, 20 }\n@m1 = { 2, 5, 30 }\n";
   for (const char* channel : {"A", "B", "C"}) {
-    for (int line : tambrel::testing::squareFreeSequence(4000)) {
-      mml.append(channel).append(lines[line]);
-    }
+    mml.append(channel).append(" l16 ");
+    mml.append(tambrel::testing::glidingNotes(32000, 3, 1, {"@m0 ", "@m1 "})).append("\n");
   }
   writeFile(folder_ / "song.mml", mml);
   const CommandOutput run = mmlc("song.mml");

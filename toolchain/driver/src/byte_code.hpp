@@ -36,8 +36,12 @@ inline constexpr std::uint8_t kPitchEnvelopeJump =
     0x80;                                           // in pitch envelope data, as kEnvelopeJump
 inline constexpr std::uint8_t kVolume = 0x90;       // + volume 0-15
 inline constexpr std::uint8_t kTone = 0xA0;         // + tone 0-3
-inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-27
-inline constexpr std::uint8_t kShortLengthMax = 27;
+inline constexpr std::uint8_t kShortLength = 0xA3;  // + frames 1-25
+inline constexpr std::uint8_t kShortLengthMax = 25;
+// + a body's first byte, 16 bits: the driver reads the body, which ends in
+// kReturn, then goes on after the call. A body holds no call.
+inline constexpr std::uint8_t kCall = 0xBD;
+inline constexpr std::uint8_t kReturn = 0xBE;
 // After a run of commands: + the passes after the first, then the run's
 // first byte, 16 bits.
 inline constexpr std::uint8_t kLoop = 0xBF;

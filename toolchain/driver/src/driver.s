@@ -73,8 +73,10 @@ base_lo       = block_i        ; the note's timer, or noise period index
 base_hi       = block_i + 1
 loop_count    = block_i + 2    ; passes left of the repeat being played (every voice:
                                ; the DPCM's is block_j + 2)
+return_lo     = block_i + 3    ; where a body returns to (the DPCM voice calls none)
 block_j:      .res 16
 tenv          = block_j        ; running duty envelope; high byte 0: none
+return_hi     = block_j + 3
 block_k:      .res 16
 next_tenv     = block_k        ; duty envelope the next attack starts; high byte 0: none
 vib_pos_hi    = block_k + 2
@@ -903,9 +905,9 @@ command:
 setting:
         cmp #$C0
         bcs set_envelope
-        cmp #$BF
-        bne :+
-        jmp cmd_loop
+        cmp #$BD
+        bcc :+
+        jmp flow
 :       cmp #$A4
         bcs set_short_length
         cmp #$A0
@@ -1200,6 +1202,30 @@ cmd_bank_end:
         map_track_bank
         jmp cmd_end
 
+; $BD: a call, $BE: a return, $BF: a loop.
+flow:   beq cmd_call
+        cmp #$BE
+        bne cmd_loop
+; Back after the call that the body was called from.
+cmd_return:
+        lda return_lo,x
+        sta stream,x
+        lda return_hi,x
+        sta stream+1,x
+        jmp fetch
+
+; A run of commands that occurs in several places is kept once as a body,
+; which each place calls: the body's address follows. One level only.
+cmd_call:
+        clc
+        lda stream,x
+        adc #2
+        sta return_lo,x
+        lda stream+1,x
+        adc #0
+        sta return_hi,x
+        jmp go_to_address
+
 ; A run of commands that repeats back to back is played as a loop, which
 ; its end closes: the passes after the first, then the run's address. The
 ; count is 0 outside a loop: the first arrival sets it, each later one
@@ -1209,10 +1235,10 @@ cmd_loop:
         ldy loop_count,x
         bne loop_counted
         sta loop_count,x
-        jmp loop_back
+        jmp go_to_address
 loop_counted:
         dec loop_count,x
-        bne loop_back
+        bne go_to_address
         clc
         lda stream,x
         adc #2
@@ -1220,7 +1246,8 @@ loop_counted:
         bcc :+
         inc stream+1,x
 :       jmp fetch
-loop_back:
+; The stream goes on at the address that it holds next.
+go_to_address:
         read_stream
         sta temp
         lda (stream,x)

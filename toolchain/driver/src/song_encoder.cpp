@@ -7,6 +7,7 @@
 
 #include "byte_code.hpp"
 #include "loop_timing.hpp"
+#include "track_calls.hpp"
 #include "track_commands.hpp"
 
 namespace tambrel::driver {
@@ -809,67 +810,99 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     for (const SteppedEnvelope& envelope : kind) envelope.write(out, base);
   }
 
+  const auto setLoop = [&](std::size_t v, unsigned loopAddress) {
+    const std::size_t slot = 4 * v;
+    const LoopTiming timing = loopTiming(*song.tracks[v].loop);
+    setWord(bc::kHeaderLoop + slot, loopAddress);
+    setBytes(bc::kHeaderStep + slot, timing.step, 4);
+    setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
+    setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
+  };
+  // The tracks without a slot go with the header, after the others are cut
+  // into banks: they share their bodies.
+  std::vector<LoopedTrack> bankFree;
+  std::vector<std::size_t> bankFreeVoices;
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     const PlayableTrack& track = tracks[v];
     if (track.events.empty()) continue;
     const std::size_t slot = 4 * v;
-    const Loop* loop = song.tracks[v].loop ? &*song.tracks[v].loop : nullptr;
-    const LoopTiming timing = loop ? loopTiming(*loop) : LoopTiming{};
+    const bool loops = song.tracks[v].loop.has_value();
     const TrackContext context{static_cast<Voice>(v), song, pitchIndex, samples,
-                               timing.denominator};
-    std::optional<std::size_t> loopOffset;
-    unsigned loopAddress = 0;
+                               loops ? loopTiming(*song.tracks[v].loop).denominator : 1};
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::size_t> loopOffset = TrackEncoder(context, bytes).encode(track);
+    bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    encoded.trackBytes[v] = bytes.size();
     const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
     if (!trackSlot) {
-      std::vector<std::uint8_t> bytes;
-      loopOffset = TrackEncoder(context, bytes).encode(track);
-      bytes = withRepeatsAsLoops(bytes, address(), loopOffset);
-      setWord(bc::kHeaderStream + slot, address());
-      if (loopOffset) loopAddress = address() + static_cast<unsigned>(*loopOffset);
-      data.insert(data.end(), bytes.begin(), bytes.end());
-      encoded.trackBytes[v] = bytes.size();
-    } else {
-      std::vector<std::uint8_t> bytes;
-      loopOffset = TrackEncoder(context, bytes).encode(track);
-      encoded.trackBytes[v] = bytes.size();
-      const unsigned slotStart = 0x8000 + *trackSlot * 0x1000;
-      const auto bankNumber = [&]() {
-        return static_cast<std::uint8_t>(plan->firstBank + banks.size() - 1);
-      };
-      std::uint8_t loopBank = 0;
-      banks.emplace_back();
-      data[bc::kHeaderBank + slot] = bankNumber();
-      data[bc::kHeaderSlot + slot] = static_cast<std::uint8_t>(*trackSlot);
-      data[bc::kHeaderSlotStart + slot] = static_cast<std::uint8_t>(slotStart >> 8);
-      setWord(bc::kHeaderStream + slot, slotStart);
-      for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t size = commandSize(bytes, at);
-        if (banks.back().size() + size + kBankCommandBytes > kPieceBytes) {
-          banks.back().insert(banks.back().end(), {bc::kExtended, bc::kBank, 0});
-          banks.emplace_back();
-          banks[banks.size() - 2].back() = bankNumber();
-        }
-        if (loopOffset == at) {
-          loopBank = bankNumber();
-          loopAddress = slotStart + static_cast<unsigned>(banks.back().size());
-        }
-        banks.back().insert(banks.back().end(), bytes.begin() + std::ptrdiff_t(at),
-                            bytes.begin() + std::ptrdiff_t(at + size));
-        at += size;
-      }
-      // The end, whose room the cuts kept, maps the loop target's bank.
-      if (loop && loopOffset) {
-        banks.back().back() = bc::kExtended;
-        banks.back().insert(banks.back().end(), {bc::kBankEnd, loopBank});
-      }
+      bankFree.push_back({std::move(bytes), loops ? loopOffset : std::nullopt,
+                          static_cast<Voice>(v) != Voice::Dpcm});
+      bankFreeVoices.push_back(v);
+      continue;
     }
-    if (loop && loopOffset) {
-      setWord(bc::kHeaderLoop + slot, loopAddress);
-      setBytes(bc::kHeaderStep + slot, timing.step, 4);
-      setBytes(bc::kHeaderDenominator + slot, timing.denominator, 4);
-      setBytes(bc::kHeaderAccumulator + slot, timing.accumulator - timing.denominator, 4);
+    const unsigned slotStart = 0x8000 + *trackSlot * 0x1000;
+    const auto bankNumber = [&]() {
+      return static_cast<std::uint8_t>(plan->firstBank + banks.size() - 1);
+    };
+    // Each loop's run lies in the bank of its loop: where each run that
+    // starts at an offset ends, and the address of each command placed.
+    std::map<std::size_t, std::size_t> runEnds;
+    for (std::size_t at = 0; at < bytes.size(); at += commandSize(bytes, at)) {
+      if (bytes[at] != bc::kLoop) continue;
+      // Runs are short: the offset's low 16 bits name it.
+      const std::size_t named = bytes[at + 2] | bytes[at + 3] << 8;
+      runEnds[at - ((at - named) & 0xFFFF)] = at + commandSize(bytes, at);
+    }
+    std::vector<unsigned> placed(bytes.size());
+    std::uint8_t loopBank = 0;
+    banks.emplace_back();
+    data[bc::kHeaderBank + slot] = bankNumber();
+    data[bc::kHeaderSlot + slot] = static_cast<std::uint8_t>(*trackSlot);
+    data[bc::kHeaderSlotStart + slot] = static_cast<std::uint8_t>(slotStart >> 8);
+    setWord(bc::kHeaderStream + slot, slotStart);
+    unsigned loopAddress = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t size = commandSize(bytes, at);
+      const auto run = runEnds.find(at);
+      const std::size_t kept = run == runEnds.end() ? size : run->second - at;
+      if (banks.back().size() + kept + kBankCommandBytes > kPieceBytes) {
+        banks.back().insert(banks.back().end(), {bc::kExtended, bc::kBank, 0});
+        banks.emplace_back();
+        banks[banks.size() - 2].back() = bankNumber();
+      }
+      placed[at] = slotStart + static_cast<unsigned>(banks.back().size());
+      if (loopOffset == at) {
+        loopBank = bankNumber();
+        loopAddress = placed[at];
+      }
+      std::vector<std::uint8_t>& piece = banks.back();
+      piece.insert(piece.end(), bytes.begin() + std::ptrdiff_t(at),
+                   bytes.begin() + std::ptrdiff_t(at + size));
+      if (bytes[at] == bc::kLoop) {
+        const std::size_t named = bytes[at + 2] | bytes[at + 3] << 8;
+        const unsigned start = placed[at - ((at - named) & 0xFFFF)];
+        piece[piece.size() - 2] = static_cast<std::uint8_t>(start & 0xFF);
+        piece[piece.size() - 1] = static_cast<std::uint8_t>(start >> 8);
+      }
+      at += size;
+    }
+    // The end, whose room the cuts kept, maps the loop target's bank.
+    if (loops && loopOffset) {
+      banks.back().back() = bc::kExtended;
+      banks.back().insert(banks.back().end(), {bc::kBankEnd, loopBank});
+      setLoop(v, loopAddress);
     }
   }
+  const unsigned tracksAddress = address();
+  const CalledTracks called = withSharedRunsAsCalls(bankFree, tracksAddress);
+  for (std::size_t t = 0; t < bankFree.size(); ++t) {
+    const std::size_t v = bankFreeVoices[t];
+    setWord(bc::kHeaderStream + 4 * v, tracksAddress + static_cast<unsigned>(called.starts[t]));
+    if (called.loopTargets[t]) {
+      setLoop(v, tracksAddress + static_cast<unsigned>(*called.loopTargets[t]));
+    }
+  }
+  data.insert(data.end(), called.bytes.begin(), called.bytes.end());
   return encoded;
 }
 

@@ -13,6 +13,7 @@ std::size_t commandSize(const std::vector<std::uint8_t>& track, std::size_t at) 
   if (op == bc::kLoop) return 4;
   if (op == bc::kSlide) return track[at + 1] == 0 ? 2 : 6;
   if (op == bc::kArpeggioNote) return 2;
+  if (op == bc::kCall) return 3;
   if (op < 0x81 || op >= 0x90) return 1;
   switch (op) {
     case 0x81:
