@@ -13,7 +13,7 @@ namespace tambrel::mml::testing {
 namespace {
 
 // Each note glides from the one before (6 bytes of slide), so three voices
-// of 2200 bars make about 200 KB of track data. A loops from its second note,
+// of 2300 bars make about 200 KB of track data. A loops from its second note,
 // in its first bank, at its end, in its last.
 std::string bigSong(int bars) {
   const auto notes = std::size_t(4 * bars);
@@ -55,7 +55,7 @@ void expectOnsetsOnTheirFrames(const std::vector<std::uint8_t>& nsf, NesVoice vo
 }
 
 TEST(BigSongTest, PlaysThroughItsBanksToItsEndAndLoopWithEveryOnsetOnItsFrame) {
-  constexpr int kBars = 2200;
+  constexpr int kBars = 2300;
   const CompileResult result = compileText(bigSong(kBars));
   ASSERT_FALSE(result.hasErrors) << result.formattedDiagnostics();
   EXPECT_GT(result.nsf.size(), 200'000u);
