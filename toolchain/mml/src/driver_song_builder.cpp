@@ -293,22 +293,26 @@ class TrackBuilder {
 
   // The messages are built apart, so that the look-up for every note stays small.
   [[gnu::cold]] std::nullopt_t timerOutOfRange(const TimedEvent& event, long period, Range range) {
-    diagnostics_.error(event.location,
-                       "note " + noteName(event.noteNumber) + " is out of range on " +
-                           std::string(channelDescription(channel_)) + " (timer period " +
-                           std::to_string(period) + "; it plays " + rangeText(range) + ")");
+    diagnostics_.error(event.location, [&] {
+      return "note " + noteName(event.noteNumber) + " is out of range on " +
+             std::string(channelDescription(channel_)) + " (timer period " +
+             std::to_string(period) + "; it plays " + rangeText(range) + ")";
+    });
     return std::nullopt;
   }
 
   [[gnu::cold]] std::nullopt_t noiseOutOfRange(const TimedEvent& event) {
-    diagnostics_.error(event.location, "noise note " + noteName(event.noteNumber) +
-                                           " is out of range (o0 c to o1 d+)");
+    diagnostics_.error(event.location, [&] {
+      return "noise note " + noteName(event.noteNumber) + " is out of range (o0 c to o1 d+)";
+    });
     return std::nullopt;
   }
 
   [[gnu::cold]] std::nullopt_t sampleUndefined(const TimedEvent& event) {
-    diagnostics_.error(event.location, "sample " + std::to_string(event.noteNumber) + " (note " +
-                                           noteName(event.noteNumber) + ") is not defined");
+    diagnostics_.error(event.location, [&] {
+      return "sample " + std::to_string(event.noteNumber) + " (note " + noteName(event.noteNumber) +
+             ") is not defined";
+    });
     return std::nullopt;
   }
 
