@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
   options.includeDirectories = arguments.includeDirectories;
   options.soundConverter =
       tambrel::mml::soundModuleConverter(bundlePath(tambrel::bundle::kSoundModule));
+  options.checkOnly = arguments.checkOnly;
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
   print(stderr, result.formattedDiagnostics());

@@ -83,8 +83,9 @@ SongImage songImage(const Song& song, const std::vector<std::uint8_t>& data,
 }
 
 SongImage songImage(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
-  return songImage(song, encodeSongData(song, driver.songHeader, samples.placements), driver,
-                   samples.bytes.empty() ? kVectorsStart : kSampleBase);
+  return songImage(song,
+                   encodeSongData(song, driver.songHeader, samples.placements, Repeats::AsLoops),
+                   driver, samples.bytes.empty() ? kVectorsStart : kSampleBase);
 }
 
 NsfBuild overflow(std::size_t bytes, std::string region) {
@@ -249,6 +250,23 @@ NsfBuild buildNsf(std::span<const Song> songs) {
   const SampleLayout samples = layOutSamples(songs.front().samples);
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
   return bankedNsf(songs, samples, "songs");
+}
+
+bool surelyFits(std::span<const Song> songs) {
+  const DriverImage& driver = driverImage();
+  const SampleLayout samples = layOutSamples(songs.front().samples);
+  if (samples.overflowBytes > 0) return false;
+  const std::uint32_t dataLimit = samples.bytes.empty() ? kVectorsStart : kSampleBase;
+  std::size_t banksPerSong = 1;
+  for (const Song& song : songs) {
+    const std::size_t dataBytes =
+        encodeSongData(song, driver.songHeader, samples.placements, Repeats::AsTheyAre).size();
+    if (driver.songHeader + dataBytes > dataLimit) return false;
+    banksPerSong =
+        std::max(banksPerSong, (driver.bytes.size() + dataBytes + kBankBytes - 1) / kBankBytes);
+  }
+  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
+  return songs.size() == 1 || songs.size() * banksPerSong + sampleBanks <= kMaxBanks;
 }
 
 double playPeriodSeconds(std::span<const std::uint8_t> nsf) {

@@ -643,7 +643,7 @@ struct BankPlan {
 
 BankedSongData encode(const Song& song, std::uint16_t base,
                       const std::map<int, SamplePlacement>& samples,
-                      const std::optional<BankPlan>& plan) {
+                      const std::optional<BankPlan>& plan, Repeats repeats) {
   std::array<PlayableTrack, kVoiceCount> tracks;
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     tracks[v] = playableTrack(song.tracks[v], static_cast<Voice>(v));
@@ -791,7 +791,7 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     if (!trackSlot) {
       std::vector<std::uint8_t> bytes;
       loopOffset = TrackEncoder(context, bytes).encode(track);
-      bytes = withRepeatsAsLoops(bytes, address(), loopOffset);
+      if (repeats == Repeats::AsLoops) bytes = withRepeatsAsLoops(bytes, address(), loopOffset);
       setWord(bc::kHeaderStream + slot, address());
       if (loopOffset) loopAddress = address() + static_cast<unsigned>(*loopOffset);
       data.insert(data.end(), bytes.begin(), bytes.end());
@@ -844,14 +844,15 @@ BankedSongData encode(const Song& song, std::uint16_t base,
 }  // namespace
 
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
-                                         const std::map<int, SamplePlacement>& samples) {
-  return encode(song, base, samples, std::nullopt).data;
+                                         const std::map<int, SamplePlacement>& samples,
+                                         Repeats repeats) {
+  return encode(song, base, samples, std::nullopt, repeats).data;
 }
 
 BankedSongData encodeBankedSongData(const Song& song, std::uint16_t base,
                                     const std::map<int, SamplePlacement>& samples,
                                     unsigned firstBank, const TrackSlots& slots) {
-  return encode(song, base, samples, BankPlan{firstBank, slots});
+  return encode(song, base, samples, BankPlan{firstBank, slots}, Repeats::AsLoops);
 }
 
 }  // namespace tambrel::driver
