@@ -193,13 +193,13 @@ class TrackBuilder {
     out.slur = event.slurred;
     out.tone = static_cast<std::uint8_t>(event.tone);
     out.volume = static_cast<std::uint8_t>(scaledLevel(event.volume, event.level));
-    if (event.envelope) {
+    if (event.envelope.has_value()) {
       out.envelope = scaled_.numberOf(*event.envelope, event.level, event.location, diagnostics_);
     }
-    out.pitchEnvelope = event.pitchEnvelope;
-    out.dutyEnvelope = event.dutyEnvelope;
-    out.vibrato = event.vibrato;
-    out.arpeggio = event.arpeggio;
+    out.pitchEnvelope = event.pitchEnvelope.asOptional();
+    out.dutyEnvelope = event.dutyEnvelope.asOptional();
+    out.vibrato = event.vibrato.asOptional();
+    out.arpeggio = event.arpeggio.asOptional();
     out.glideFrames = event.glide;
     out.slideCents = event.slide;
     if (event.chord.size() > 0)
@@ -218,7 +218,7 @@ class TrackBuilder {
     const std::optional<std::uint16_t> pitch = pitchOf(event);
     if (!pitch) return false;
     out.pitch = *pitch;
-    if (event.sweep) {
+    if (event.sweep.has_value()) {
       if (const auto found = model_.sweeps.find(*event.sweep);
           found != model_.sweeps.end() && found->second.shift > 0) {
         const SweepDefinition& sweep = found->second;

@@ -26,12 +26,12 @@ struct PlayState {
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   // Numbers 0 to 63, as the parser checked, kept as each event holds them.
-  std::optional<std::uint8_t> envelope;
-  std::optional<std::uint8_t> pitchEnvelope;
-  std::optional<std::uint8_t> dutyEnvelope;
-  std::optional<std::uint8_t> vibrato;
-  std::optional<std::uint8_t> arpeggio;
-  std::optional<std::uint8_t> sweep;
+  DefinitionNumber envelope;
+  DefinitionNumber pitchEnvelope;
+  DefinitionNumber dutyEnvelope;
+  DefinitionNumber vibrato;
+  DefinitionNumber arpeggio;
+  DefinitionNumber sweep;
   int level = commandInfo(CommandKind::Level).defaultValue;
   int glide = 0;
   int slide = 0;
@@ -175,7 +175,7 @@ class ChannelTimer {
         break;
       case CommandKind::Volume:
         state_.volume = command.value;
-        state_.envelope.reset();
+        state_.envelope = {};
         break;
       case CommandKind::Envelope:
         if (meaningful(command.kind)) state_.envelope = static_cast<std::uint8_t>(command.value);
