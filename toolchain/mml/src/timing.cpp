@@ -263,17 +263,16 @@ class ChannelTimer {
   }
 
   // A note's own length, with `c.` taking the default length's value.
-  Length resolve(const std::optional<Length>& length) const {
-    if (!length) return state_.defaultLength;
-    if (length->unit != Length::Unit::Default) return *length;
+  Length resolve(const Length& length) const {
+    if (length.unit != Length::Unit::Default) return length;
     Length resolved = state_.defaultLength;
-    if (resolved.unit == Length::Unit::NoteValue) resolved.dots += length->dots;
+    if (resolved.unit == Length::Unit::NoteValue) resolved.dots += length.dots;
     return resolved;
   }
 
   // Most notes repeat the length and tempo of the one before: the last
   // answer is kept.
-  Rational frames(const std::optional<Length>& written) {
+  Rational frames(const Length& written) {
     const Length length = resolve(written);
     if (length.unit == Length::Unit::Frames) return Rational(length.value);
     if (length.value != lastLength_.value || length.dots != lastLength_.dots ||
