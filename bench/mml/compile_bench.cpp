@@ -1,7 +1,7 @@
 // How fast the MML compiler is: a typical 10 KB song against the cost of
-// starting /bin/sh, how compile time grows with the song's size, and the
-// time and memory of the costliest small song found. Every compile is a
-// fresh mmlc, as the compile job runs it.
+// starting /bin/sh, how compile time and memory grow with the song's size,
+// and the time and memory of the costliest small song found. Every compile
+// is a fresh mmlc, as the compile job runs it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -134,18 +135,25 @@ double median(std::vector<double> values) {
 // Medians of several programs run in turn, so that a machine busy with other
 // work weighs on each alike.
 std::vector<Cost> medianCosts(const std::vector<std::vector<std::string>>& programs, int runs) {
-  std::vector<std::vector<double>> walls(programs.size()), cpus(programs.size());
+  std::vector<std::vector<double>> walls(programs.size()), cpus(programs.size()),
+      peaks(programs.size());
   for (int i = 0; i < runs; ++i) {
     for (std::size_t p = 0; p < programs.size(); ++p) {
       const Cost cost = runProgram(programs[p]);
       walls[p].push_back(cost.wall);
       cpus[p].push_back(cost.cpu);
+      peaks[p].push_back(cost.peakMegabytes);
     }
   }
   std::vector<Cost> costs;
   for (std::size_t p = 0; p < programs.size(); ++p)
-    costs.push_back({median(walls[p]), median(cpus[p])});
+    costs.push_back({median(walls[p]), median(cpus[p]), median(peaks[p])});
   return costs;
+}
+
+// Peak memory in bytes a source byte, from peaks in megabytes.
+double bytesPerSourceByte(double megabytes, std::uintmax_t sourceBytes) {
+  return megabytes * 1024 * 1024 / static_cast<double>(sourceBytes);
 }
 
 }  // namespace
@@ -189,6 +197,17 @@ int main() {
   std::printf("  1 MB song                               %8.3f ms   %.2fx   (target <= 12x)\n",
               largeTime * 1e3, largeTime / smallTime);
 
+  // What a source byte costs is the growth from the 100 KB song to the 1 MB
+  // one. The peak of a small song is not to be had here: a child started by
+  // this process counts this process's pages in its peak, more than mmlc's
+  // whole peak at 10 KB (README.md gives that one, taken with time -v).
+  const double growth =
+      bytesPerSourceByte(sizes[2].peakMegabytes - sizes[1].peakMegabytes,
+                         std::filesystem::file_size(large) - std::filesystem::file_size(small));
+  std::printf("compile memory, peak RSS in bytes a source byte (medians of 21 runs):\n");
+  std::printf("  from the 100 KB song to the 1 MB one    %8.1f   (%.2f to %.2f MB; target <= 20)\n",
+              growth, sizes[1].peakMegabytes, sizes[2].peakMegabytes);
+
   // Measured before anything more is compiled in this process: a child that
   // posix_spawn starts counts the parent's pages in its peak until it execs.
   const std::filesystem::path hostileFile = folder / "hostile.mml";
@@ -226,7 +245,7 @@ int main() {
       "<= 100 MB)\n",
       hostile.wall * 1e3, hostilePeak.peakMegabytes);
 
-  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime &&
+  const bool met = mmlc.wall < 3 * shell.wall && largeTime <= 12 * smallTime && growth <= 20 &&
                    phrasedLargeTime <= 12 * phrasedSmallTime && hostile.wall <= 0.5 &&
                    hostilePeak.peakMegabytes <= 100;
   std::printf("%s\n", met ? "targets met" : "targets MISSED");

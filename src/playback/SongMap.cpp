@@ -18,6 +18,7 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath, const QS
   const QByteArray bytes = file.readAll();
   const std::filesystem::path source(QFile::encodeName(sourcePath).toStdString());
   mml::CompileOptions options = compileOptions(source, sampleFolder);
+  options.checkOnly = true;  // the map, not the NSF
   const auto compiled = [&] {
     return mml::compileSource(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
@@ -34,7 +35,8 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath, const QS
 
 SongMap SongMap::ofCompiled(const mml::CompileResult& result) {
   return SongMap(mml::eventMap(result), mml::songLength(result.song),
-                 driver::playPeriodSeconds(result.nsf), static_cast<int>(result.mappedSong));
+                 driver::playPeriodMicroseconds(result.song.region) * 1e-6,
+                 static_cast<int>(result.mappedSong));
 }
 
 mml::CompileOptions SongMap::compileOptions(const std::filesystem::path& sourcePath,

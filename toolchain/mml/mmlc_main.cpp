@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
   options.soundConverter =
       tambrel::mml::soundModuleConverter(bundlePath(tambrel::bundle::kSoundModule));
   options.mappedSong = arguments.song.value_or(0);
+  options.checkOnly = arguments.checkOnly;
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(*bytes, source.string(), options);
   print(stderr, result.formattedDiagnostics());

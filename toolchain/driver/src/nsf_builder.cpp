@@ -61,6 +61,7 @@ std::vector<std::uint8_t> nsfHeader(const Song& song, const DriverImage& driver)
 struct SongImage {
   std::vector<std::uint8_t> bytes;
   std::size_t overflowBytes = 0;
+  std::array<std::size_t, kVoiceCount> trackBytes{};  // each track's encoded size
 };
 
 SongImage songImage(const Song& song, const std::vector<std::uint8_t>& data,
@@ -82,9 +83,15 @@ SongImage songImage(const Song& song, const std::vector<std::uint8_t>& data,
   return image;
 }
 
+// Bank-free: the banked encoding with no track in a slot, which also
+// gives the sizes that a banked song's slots are chosen by.
 SongImage songImage(const Song& song, const DriverImage& driver, const SampleLayout& samples) {
-  return songImage(song, encodeSongData(song, driver.songHeader, samples.placements), driver,
-                   samples.bytes.empty() ? kVectorsStart : kSampleBase);
+  const BankedSongData data =
+      encodeBankedSongData(song, driver.songHeader, samples.placements, 0, {});
+  SongImage image =
+      songImage(song, data.data, driver, samples.bytes.empty() ? kVectorsStart : kSampleBase);
+  image.trackBytes = data.trackBytes;
+  return image;
 }
 
 NsfBuild overflow(std::size_t bytes, std::string region) {
@@ -107,10 +114,8 @@ std::vector<unsigned> trackSlots(std::size_t sampleBanks) {
 
 // The largest tracks get the slots, each voice keeping its slot; the others
 // stay with the header.
-TrackSlots slotsForLargestTracks(const Song& song, const DriverImage& driver,
-                                 const SampleLayout& samples, const std::vector<unsigned>& free) {
-  const std::array<std::size_t, kVoiceCount> sizes =
-      encodeBankedSongData(song, driver.songHeader, samples.placements, 0, {}).trackBytes;
+TrackSlots slotsForLargestTracks(const std::array<std::size_t, kVoiceCount>& sizes,
+                                 const std::vector<unsigned>& free) {
   std::array<std::size_t, kVoiceCount> bySize;
   std::iota(bySize.begin(), bySize.end(), 0);
   std::stable_sort(bySize.begin(), bySize.end(),
@@ -138,9 +143,10 @@ struct BankedSong {
 };
 
 BankedSong bankedSong(const Song& song, const DriverImage& driver, const SampleLayout& samples,
-                      std::size_t sampleBanks, std::size_t firstPieceBank) {
+                      std::size_t sampleBanks, std::size_t firstPieceBank,
+                      const std::array<std::size_t, kVoiceCount>& trackBytes) {
   BankedSong banked;
-  banked.slots = slotsForLargestTracks(song, driver, samples, trackSlots(sampleBanks));
+  banked.slots = slotsForLargestTracks(trackBytes, trackSlots(sampleBanks));
   BankedSongData data = encodeBankedSongData(song, driver.songHeader, samples.placements,
                                              static_cast<unsigned>(firstPieceBank), banked.slots);
   banked.own = songImage(song, data.data, driver, 0x8000 + kFirstTrackSlot * kBankBytes);
@@ -172,7 +178,8 @@ NsfBuild bankedNsf(std::span<const Song> songs, const SampleLayout& samples,
   std::size_t nextPiece = songs.size() * banksPerSong;
   for (std::size_t s = 0; s < songs.size(); ++s) {
     if (images[s].own.overflowBytes == 0) continue;
-    images[s] = bankedSong(songs[s], driver, samples, sampleBanks, nextPiece);
+    const std::array<std::size_t, kVoiceCount> trackBytes = images[s].own.trackBytes;
+    images[s] = bankedSong(songs[s], driver, samples, sampleBanks, nextPiece, trackBytes);
     if (images[s].own.overflowBytes > 0) return overflow(images[s].own.overflowBytes, "song data");
     nextPiece += images[s].pieces.size();
   }
@@ -249,6 +256,23 @@ NsfBuild buildNsf(std::span<const Song> songs) {
   const SampleLayout samples = layOutSamples(songs.front().samples);
   if (samples.overflowBytes > 0) return overflow(samples.overflowBytes, "samples");
   return bankedNsf(songs, samples, "songs");
+}
+
+bool surelyFits(std::span<const Song> songs) {
+  const DriverImage& driver = driverImage();
+  const SampleLayout samples = layOutSamples(songs.front().samples);
+  if (samples.overflowBytes > 0) return false;
+  const std::uint32_t dataLimit = samples.bytes.empty() ? kVectorsStart : kSampleBase;
+  std::size_t banksPerSong = 1;
+  for (const Song& song : songs) {
+    const std::size_t dataBytes =
+        encodeSongData(song, driver.songHeader, samples.placements, Repeats::AsTheyAre).size();
+    if (driver.songHeader + dataBytes > dataLimit) return false;
+    banksPerSong =
+        std::max(banksPerSong, (driver.bytes.size() + dataBytes + kBankBytes - 1) / kBankBytes);
+  }
+  const std::size_t sampleBanks = (samples.bytes.size() + kBankBytes - 1) / kBankBytes;
+  return songs.size() == 1 || songs.size() * banksPerSong + sampleBanks <= kMaxBanks;
 }
 
 double playPeriodSeconds(std::span<const std::uint8_t> nsf) {

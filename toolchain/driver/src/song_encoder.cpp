@@ -676,7 +676,7 @@ struct BankPlan {
 
 BankedSongData encode(const Song& song, std::uint16_t base,
                       const std::map<int, SamplePlacement>& samples,
-                      const std::optional<BankPlan>& plan) {
+                      const std::optional<BankPlan>& plan, Repeats repeats) {
   std::array<PlayableTrack, kVoiceCount> tracks;
   for (std::size_t v = 0; v < kVoiceCount; ++v) {
     tracks[v] = playableTrack(song.tracks[v], static_cast<Voice>(v));
@@ -831,7 +831,7 @@ BankedSongData encode(const Song& song, std::uint16_t base,
                                loops ? loopTiming(*song.tracks[v].loop).denominator : 1};
     std::vector<std::uint8_t> bytes;
     std::optional<std::size_t> loopOffset = TrackEncoder(context, bytes).encode(track);
-    bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    if (repeats == Repeats::AsLoops) bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
     encoded.trackBytes[v] = bytes.size();
     const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
     if (!trackSlot) {
@@ -894,7 +894,16 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     }
   }
   const unsigned tracksAddress = address();
-  const CalledTracks called = withSharedRunsAsCalls(bankFree, tracksAddress);
+  CalledTracks called;
+  if (repeats == Repeats::AsLoops) {
+    called = withSharedRunsAsCalls(bankFree, tracksAddress);
+  } else {
+    for (LoopedTrack& track : bankFree) {
+      called.starts.push_back(called.bytes.size());
+      called.loopTargets.push_back(track.loopTarget);
+      called.bytes.insert(called.bytes.end(), track.bytes.begin(), track.bytes.end());
+    }
+  }
   for (std::size_t t = 0; t < bankFree.size(); ++t) {
     const std::size_t v = bankFreeVoices[t];
     setWord(bc::kHeaderStream + 4 * v, tracksAddress + static_cast<unsigned>(called.starts[t]));
@@ -909,14 +918,15 @@ BankedSongData encode(const Song& song, std::uint16_t base,
 }  // namespace
 
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
-                                         const std::map<int, SamplePlacement>& samples) {
-  return encode(song, base, samples, std::nullopt).data;
+                                         const std::map<int, SamplePlacement>& samples,
+                                         Repeats repeats) {
+  return encode(song, base, samples, std::nullopt, repeats).data;
 }
 
 BankedSongData encodeBankedSongData(const Song& song, std::uint16_t base,
                                     const std::map<int, SamplePlacement>& samples,
                                     unsigned firstBank, const TrackSlots& slots) {
-  return encode(song, base, samples, BankPlan{firstBank, slots});
+  return encode(song, base, samples, BankPlan{firstBank, slots}, Repeats::AsLoops);
 }
 
 }  // namespace tambrel::driver

@@ -11,10 +11,16 @@
 
 namespace tambrel::driver {
 
+// Whether runs of commands that repeat are kept once, as loops (back to
+// back) and calls (elsewhere), where that is smaller. Left as they are, the
+// data is never smaller and quicker to make: a bound of its size.
+enum class Repeats { AsLoops, AsTheyAre };
+
 // The song's data as the driver reads it at `base` (its song_header): the
 // header, the tables and every track's byte-code.
 std::vector<std::uint8_t> encodeSongData(const Song& song, std::uint16_t base,
-                                         const std::map<int, SamplePlacement>& samples);
+                                         const std::map<int, SamplePlacement>& samples,
+                                         Repeats repeats);
 
 // The 4 KB slot (3 to 7, $B000 to $F000) that each voice's track is cut
 // into banks for; a voice without one keeps its track with the header.

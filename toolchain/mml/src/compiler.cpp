@@ -80,7 +80,8 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
     result.tracks.push_back({name, driver::playLength(song)});
     songs.push_back(std::move(song));
   }
-  if (!diagnostics.hasErrors()) {
+  // Whether the data fits is the one message that building the NSF gives.
+  if (!diagnostics.hasErrors() && !(options.checkOnly && driver::surelyFits(songs))) {
     driver::NsfBuild build = driver::buildNsf(songs);
     if (build.overflowBytes > 0) {
       std::string largest;
@@ -93,7 +94,7 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
       diagnostics.error({}, "too much data: the " + build.overflowRegion + " are " +
                                 std::to_string(build.overflowBytes) + " bytes too large to fit" +
                                 largest);
-    } else {
+    } else if (!options.checkOnly) {
       result.nsf = driver::withPlayLength(std::move(build.image), result.tracks);
     }
   }

@@ -25,6 +25,12 @@ void Diagnostics::add(Diagnostic diagnostic) {
   if (entries_.size() > kMaxReported) entries_.erase(std::prev(entries_.end()));
 }
 
+bool Diagnostics::pastTheKept(Location location) const {
+  if (entries_.size() < kMaxReported) return false;
+  const Location& last = entries_.rbegin()->location;
+  return std::tie(location.line, location.column) > std::tie(last.line, last.column);
+}
+
 std::vector<Diagnostic> Diagnostics::inSourceOrder() const {
   return {entries_.begin(), entries_.end()};
 }

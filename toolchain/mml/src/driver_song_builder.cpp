@@ -193,13 +193,13 @@ class TrackBuilder {
     out.slur = event.slurred;
     out.tone = static_cast<std::uint8_t>(event.tone);
     out.volume = static_cast<std::uint8_t>(scaledLevel(event.volume, event.level));
-    if (event.envelope) {
+    if (event.envelope.has_value()) {
       out.envelope = scaled_.numberOf(*event.envelope, event.level, event.location, diagnostics_);
     }
-    out.pitchEnvelope = event.pitchEnvelope;
-    out.dutyEnvelope = event.dutyEnvelope;
-    out.vibrato = event.vibrato;
-    out.arpeggio = event.arpeggio;
+    out.pitchEnvelope = event.pitchEnvelope.asOptional();
+    out.dutyEnvelope = event.dutyEnvelope.asOptional();
+    out.vibrato = event.vibrato.asOptional();
+    out.arpeggio = event.arpeggio.asOptional();
     out.glideFrames = event.glide;
     out.slideCents = event.slide;
     if (event.chord.size() > 0)
@@ -218,7 +218,7 @@ class TrackBuilder {
     const std::optional<std::uint16_t> pitch = pitchOf(event);
     if (!pitch) return false;
     out.pitch = *pitch;
-    if (event.sweep) {
+    if (event.sweep.has_value()) {
       if (const auto found = model_.sweeps.find(*event.sweep);
           found != model_.sweeps.end() && found->second.shift > 0) {
         const SweepDefinition& sweep = found->second;
@@ -293,22 +293,26 @@ class TrackBuilder {
 
   // The messages are built apart, so that the look-up for every note stays small.
   [[gnu::cold]] std::nullopt_t timerOutOfRange(const TimedEvent& event, long period, Range range) {
-    diagnostics_.error(event.location,
-                       "note " + noteName(event.noteNumber) + " is out of range on " +
-                           std::string(channelDescription(channel_)) + " (timer period " +
-                           std::to_string(period) + "; it plays " + rangeText(range) + ")");
+    diagnostics_.error(event.location, [&] {
+      return "note " + noteName(event.noteNumber) + " is out of range on " +
+             std::string(channelDescription(channel_)) + " (timer period " +
+             std::to_string(period) + "; it plays " + rangeText(range) + ")";
+    });
     return std::nullopt;
   }
 
   [[gnu::cold]] std::nullopt_t noiseOutOfRange(const TimedEvent& event) {
-    diagnostics_.error(event.location, "noise note " + noteName(event.noteNumber) +
-                                           " is out of range (o0 c to o1 d+)");
+    diagnostics_.error(event.location, [&] {
+      return "noise note " + noteName(event.noteNumber) + " is out of range (o0 c to o1 d+)";
+    });
     return std::nullopt;
   }
 
   [[gnu::cold]] std::nullopt_t sampleUndefined(const TimedEvent& event) {
-    diagnostics_.error(event.location, "sample " + std::to_string(event.noteNumber) + " (note " +
-                                           noteName(event.noteNumber) + ") is not defined");
+    diagnostics_.error(event.location, [&] {
+      return "sample " + std::to_string(event.noteNumber) + " (note " + noteName(event.noteNumber) +
+             ") is not defined";
+    });
     return std::nullopt;
   }
 

@@ -26,12 +26,12 @@ struct PlayState {
   Length defaultLength{Length::Unit::NoteValue, 0, 4};
   int volume = commandInfo(CommandKind::Volume).defaultValue;
   // Numbers 0 to 63, as the parser checked, kept as each event holds them.
-  std::optional<std::uint8_t> envelope;
-  std::optional<std::uint8_t> pitchEnvelope;
-  std::optional<std::uint8_t> dutyEnvelope;
-  std::optional<std::uint8_t> vibrato;
-  std::optional<std::uint8_t> arpeggio;
-  std::optional<std::uint8_t> sweep;
+  DefinitionNumber envelope;
+  DefinitionNumber pitchEnvelope;
+  DefinitionNumber dutyEnvelope;
+  DefinitionNumber vibrato;
+  DefinitionNumber arpeggio;
+  DefinitionNumber sweep;
   int level = commandInfo(CommandKind::Level).defaultValue;
   int glide = 0;
   int slide = 0;
@@ -175,7 +175,7 @@ class ChannelTimer {
         break;
       case CommandKind::Volume:
         state_.volume = command.value;
-        state_.envelope.reset();
+        state_.envelope = {};
         break;
       case CommandKind::Envelope:
         if (meaningful(command.kind)) state_.envelope = static_cast<std::uint8_t>(command.value);
@@ -263,17 +263,16 @@ class ChannelTimer {
   }
 
   // A note's own length, with `c.` taking the default length's value.
-  Length resolve(const std::optional<Length>& length) const {
-    if (!length) return state_.defaultLength;
-    if (length->unit != Length::Unit::Default) return *length;
+  Length resolve(const Length& length) const {
+    if (length.unit != Length::Unit::Default) return length;
     Length resolved = state_.defaultLength;
-    if (resolved.unit == Length::Unit::NoteValue) resolved.dots += length->dots;
+    if (resolved.unit == Length::Unit::NoteValue) resolved.dots += length.dots;
     return resolved;
   }
 
   // Most notes repeat the length and tempo of the one before: the last
   // answer is kept.
-  Rational frames(const std::optional<Length>& written) {
+  Rational frames(const Length& written) {
     const Length length = resolve(written);
     if (length.unit == Length::Unit::Frames) return Rational(length.value);
     if (length.value != lastLength_.value || length.dots != lastLength_.dots ||

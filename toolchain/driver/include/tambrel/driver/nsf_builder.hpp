@@ -32,6 +32,12 @@ NsfBuild buildNsf(const Song& song);
 // they pass the 256 banks an NSF can switch among.
 NsfBuild buildNsf(std::span<const Song> songs);
 
+// Whether buildNsf(songs) surely has room for the songs, told without
+// building it: their data, its repeats left as they are, fits each song's
+// address space bank-free, and the album's banks stay within what an NSF
+// switches among. False only says that a build must tell.
+bool surelyFits(std::span<const Song> songs);
+
 // The bank size of NSF bank switching, and where its registers are.
 inline constexpr std::uint32_t kBankBytes = 0x1000;
 inline constexpr std::uint16_t kFirstBankRegister = 0x5FF8;

@@ -24,6 +24,10 @@ struct CompileOptions {
   // The song of an album (from 0) whose timing the result keeps in `timed`
   // and `song`; past the last, the first.
   std::size_t mappedSong = 0;
+  // Only the messages and the timing are wanted, not the NSF: its data is
+  // then not built when a quicker bound of its size shows that it fits, and
+  // `nsf` stays empty. The messages are the same as a full compile's.
+  bool checkOnly = false;
 };
 
 // A song of an album after its first: what the summary says of it.
@@ -37,7 +41,7 @@ struct CompileResult {
   SourceMap sources;                    // the song's file first, then each file it includes
   std::vector<Diagnostic> diagnostics;  // in source order, at most 50
   bool hasErrors = false;
-  std::vector<std::uint8_t> nsf;  // empty when there is an error
+  std::vector<std::uint8_t> nsf;  // empty when there is an error, or with checkOnly
   // The song that the options' mappedSong names (the first, unless an
   // album's later song is asked for), which the event map describes.
   TimedSong timed;

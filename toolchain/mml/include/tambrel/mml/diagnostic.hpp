@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -46,6 +47,18 @@ class Diagnostics {
   void error(Location location, std::string message);
   void warning(Location location, std::string message);
 
+  // The same for a message met on every note's path, which a hostile or
+  // broken song meets there millions of times: it counts all the same, but
+  // its text is made only when it may be kept.
+  template <std::invocable MakeMessage>
+  void error(Location location, MakeMessage&& makeMessage) {
+    if (pastTheKept(location)) {
+      ++errorCount_;
+      return;
+    }
+    error(location, std::string(makeMessage()));
+  }
+
   bool hasErrors() const { return errorCount_ > 0; }
 
   // In source order, each problem once, at most kMaxReported of them.
@@ -53,6 +66,9 @@ class Diagnostics {
 
  private:
   void add(Diagnostic diagnostic);
+  // Whether a problem at `location` comes after every one kept, with all
+  // kMaxReported of them kept: it would be dropped, whatever its text.
+  bool pastTheKept(Location location) const;
 
   struct SourceOrder {
     bool operator()(const Diagnostic& a, const Diagnostic& b) const;

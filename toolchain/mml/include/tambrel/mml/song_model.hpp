@@ -54,9 +54,10 @@ struct Command {
   char letter = 0;               // a note's letter, for messages
   std::uint16_t characters = 1;  // the length of its text, from `location` on
   Location location;
-  std::int32_t value = 0;        // the number; for a note its semitone from c, accidentals included
-  std::optional<Length> length;  // none: the default length
-  Chord chord;                   // a note's, after ':'; none: 0
+  std::int32_t value = 0;  // the number; for a note its semitone from c, accidentals included
+  // Unit Default without dots: the default length, as none is written.
+  Length length{Length::Unit::Default, 0, 0};
+  Chord chord;  // a note's, after ':'; none: 0
   // For `[`, `|` and `]`: the index of the command that closes the repeat
   // (for `]`, of the one that opens it).
   std::uint32_t partner = 0;

@@ -15,6 +15,26 @@
 // unrolled, at exact times in frames from the song's start.
 namespace tambrel::mml {
 
+// A definition's number, 0 to 63 as the parser checked, or none, in one
+// byte where an optional takes two: every event holds six.
+class DefinitionNumber {
+ public:
+  DefinitionNumber() = default;
+  DefinitionNumber(std::uint8_t number) : byte_(number) {}
+  DefinitionNumber(std::optional<std::uint8_t> number) : byte_(number.value_or(kNone)) {}
+
+  bool has_value() const { return byte_ != kNone; }
+  std::uint8_t operator*() const { return byte_; }
+  std::optional<std::uint8_t> asOptional() const {
+    return has_value() ? std::optional(byte_) : std::nullopt;
+  }
+  bool operator==(const DefinitionNumber&) const = default;
+
+ private:
+  static constexpr std::uint8_t kNone = 0xFF;
+  std::uint8_t byte_ = kNone;
+};
+
 // Kept small: a long song has hundreds of thousands of them.
 struct TimedEvent {
   enum class Kind : std::uint8_t { Note, Rest };
@@ -29,12 +49,12 @@ struct TimedEvent {
   std::uint8_t slide = 0;         // cents a frame of the slide from the note before
   std::int16_t tempo = 120;       // at the event's start, for messages
   std::int32_t noteNumber = 0;    // 12 x octave + semitone + transpose
-  std::optional<std::uint8_t> envelope;
-  std::optional<std::uint8_t> pitchEnvelope;
-  std::optional<std::uint8_t> dutyEnvelope;
-  std::optional<std::uint8_t> vibrato;
-  std::optional<std::uint8_t> arpeggio;
-  std::optional<std::uint8_t> sweep;
+  DefinitionNumber envelope;
+  DefinitionNumber pitchEnvelope;
+  DefinitionNumber dutyEnvelope;
+  DefinitionNumber vibrato;
+  DefinitionNumber arpeggio;
+  DefinitionNumber sweep;
   Chord chord;                   // the note's own, in place of the arpeggio
   bool slurred = false;          // follows the previous note without a new attack
   bool slursIntoNext = false;    // the next note follows it without a gate cut
