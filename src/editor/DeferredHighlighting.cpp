@@ -2,13 +2,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+
+#include "editor/ShownLines.hpp"
 
 namespace tambrel::editor {
 namespace {
@@ -61,13 +61,7 @@ DeferredHighlighting::DeferredHighlighting(LineHighlighter* highlighter, QPlainT
   connect(document, &QTextDocument::contentsChange, this, &DeferredHighlighting::contentsChanged);
   slices_.setInterval(0);
   connect(&slices_, &QTimer::timeout, this, &DeferredHighlighting::formatSlice);
-  connect(view, &QPlainTextEdit::updateRequest, this, &DeferredHighlighting::formatShownLines);
-  view->viewport()->installEventFilter(this);
-}
-
-bool DeferredHighlighting::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) formatShownLines();
-  return QObject::eventFilter(watched, event);
+  new LinesComingIntoView(view, this, [this] { formatShownLines(); });
 }
 
 void DeferredHighlighting::reformat(int from, int removed, int added) {
@@ -115,17 +109,9 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   if (next < end) slices_.start();
 }
 
-std::pair<int, int> DeferredHighlighting::shownLines() const {
-  const int first = view_->cursorForPosition(QPoint(0, 0)).blockNumber();
-  // At most this many lines fit on screen. Finding the last one shown would
-  // lay out every line shown, before the formats that they are shown with.
-  const int lineHeight = QFontMetrics(view_->document()->defaultFont()).lineSpacing();
-  return {first, first + view_->viewport()->height() / std::max(1, lineHeight) + 1};
-}
-
 void DeferredHighlighting::formatSlice() {
   QTextDocument* document = view_->document();
-  const auto [firstShown, lastShown] = shownLines();
+  const auto [firstShown, lastShown] = shownLinesOf(view_);
   QElapsedTimer clock;
   clock.start();
   while (next_.position() < end_.position() && clock.nsecsElapsed() < kSliceNanoseconds) {
@@ -170,7 +156,7 @@ bool DeferredHighlighting::formatQuietly(QTextBlock block, const QTextBlock& las
 
 void DeferredHighlighting::formatShownLines() {
   if (rest_ == Rest::WhenShown && largeChangeFirstLine_ > largeChangeLastLine_) return;
-  const auto [firstShown, lastShown] = shownLines();
+  const auto [firstShown, lastShown] = shownLinesOf(view_);
   const QTextBlock first = view_->document()->findBlockByNumber(firstShown);
   if (rest_ == Rest::InIdleSlices) {
     // Lines the slices passed off screen have their states but no formats

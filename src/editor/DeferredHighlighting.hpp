@@ -5,7 +5,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-#include <utility>
 
 #include "editor/LineHighlighter.hpp"
 
@@ -28,16 +27,10 @@ class DeferredHighlighting : public QObject {
 
   DeferredHighlighting(LineHighlighter* highlighter, QPlainTextEdit* view, Rest rest);
 
- protected:
-  // A view made taller shows lines with no update request of its own.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void contentsChanged(int from, int removed, int added);
   void formatSlice();
   void formatShownLines();
-  // The numbers of the first line on screen and of a line at or below the last.
-  std::pair<int, int> shownLines() const;
   // The highlighter's own handling of a change of that size there.
   void reformat(int from, int removed, int added);
   // Formats the lines from block to last without laying them out, those

@@ -1,11 +1,13 @@
 #include "editor/ProblemMarks.hpp"
 
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <algorithm>
 #include <map>
 
 #include "editor/SelectionLayers.hpp"
+#include "editor/ShownLines.hpp"
 
 namespace tambrel::editor {
 namespace {
@@ -16,9 +18,13 @@ struct Mark {
   QTextCursor span;
   ProblemKind kind;
   QString message;
+  // Underlined by now: its line has been on screen.
+  bool underlined = false;
 };
 
-// The marks of one editor, owned by it.
+// The marks of one editor, owned by it. Only the marks of lines that have
+// been on screen are underlined: underlining a mark works out where it is
+// drawn, laying out its line and the lines above it down from the screen.
 class Marks : public QObject {
  public:
   // Found by name: the class has no meta-object of its own to be found by.
@@ -32,9 +38,42 @@ class Marks : public QObject {
 
   std::vector<Mark> marks;
 
+  // Underlines the marks on screen that are not yet; with replaced, shows
+  // the underlines anew whether or not any is added.
+  void underlineShown(bool replaced) {
+    const bool waiting =
+        std::any_of(marks.begin(), marks.end(), [](const Mark& mark) { return !mark.underlined; });
+    if (!waiting && !replaced) return;
+    bool added = false;
+    if (waiting) {
+      const ShownLines shown = shownLinesOf(editor_);
+      for (Mark& mark : marks) {
+        if (mark.underlined || !shown.contains(mark.span.block().blockNumber())) continue;
+        mark.underlined = true;
+        added = true;
+      }
+    }
+    if (!added && !replaced) return;
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const Mark& mark : marks) {
+      if (!mark.underlined) continue;
+      QTextEdit::ExtraSelection selection;
+      selection.cursor = mark.span;
+      selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+      selection.format.setUnderlineColor(problemColor(mark.kind));
+      selections << selection;
+    }
+    setSelectionLayer(editor_, SelectionLayer::ProblemMarks, selections);
+  }
+
  private:
-  explicit Marks(QPlainTextEdit* editor) : QObject(editor) { setObjectName(name()); }
+  explicit Marks(QPlainTextEdit* editor) : QObject(editor), editor_(editor) {
+    setObjectName(name());
+    new LinesComingIntoView(editor, this, [this] { underlineShown(false); });
+  }
   static QString name() { return QStringLiteral("tambrel-problem-marks"); }
+
+  QPlainTextEdit* editor_;
 };
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
@@ -55,6 +94,21 @@ QTextCursor spanOf(QTextDocument* document, const Problem& problem) {
   return span;
 }
 
+// The spans of the problems, null for those outside the text. Placed inside
+// an edit block, a cursor leaves its line unlaid out (outside one Qt lays
+// the line out to find the cursor's x); the block edits nothing, and the
+// document is kept from telling of it.
+std::vector<QTextCursor> spansOf(QTextDocument* document, const std::vector<Problem>& problems) {
+  const QSignalBlocker silent(document);
+  QTextCursor editing(document);
+  editing.beginEditBlock();
+  std::vector<QTextCursor> spans;
+  spans.reserve(problems.size());
+  for (const Problem& problem : problems) spans.push_back(spanOf(document, problem));
+  editing.endEditBlock();
+  return spans;
+}
+
 }  // namespace
 
 QColor problemColor(ProblemKind kind) {
@@ -63,20 +117,14 @@ QColor problemColor(ProblemKind kind) {
 
 void showProblems(platform::TextView editor, const std::vector<Problem>& problems) {
   QPlainTextEdit* edit = editor.widget();
-  std::vector<Mark>& marks = Marks::of(edit).marks;
-  marks.clear();
-  QList<QTextEdit::ExtraSelection> selections;
-  for (const Problem& problem : problems) {
-    const QTextCursor span = spanOf(edit->document(), problem);
-    if (span.isNull()) continue;
-    marks.push_back({span, problem.kind, problem.message});
-    QTextEdit::ExtraSelection selection;
-    selection.cursor = span;
-    selection.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    selection.format.setUnderlineColor(problemColor(problem.kind));
-    selections << selection;
+  Marks& marks = Marks::of(edit);
+  marks.marks.clear();
+  const std::vector<QTextCursor> spans = spansOf(edit->document(), problems);
+  for (std::size_t index = 0; index < problems.size(); ++index) {
+    if (!spans[index].isNull())
+      marks.marks.push_back({spans[index], problems[index].kind, problems[index].message});
   }
-  setSelectionLayer(edit, SelectionLayer::ProblemMarks, selections);
+  marks.underlineShown(true);
   // The gutter's marks are painted from the marks.
   edit->parentWidget()->update();
 }

@@ -8,11 +8,13 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolTip>
+#include <algorithm>
 
 #include "ProgramInterface.hpp"
 #include "TestFiles.hpp"
@@ -71,6 +73,32 @@ class LiveCheckingTest : public QObject {
     QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {},
                       editor()->cursorRect(end).center() + QPoint(2, 0));
   }
+
+  // Whether the text from position to the end of its word is seen
+  // underlined in the colour of errors, as a person sees it on screen.
+  bool seenUnderlinedAsAnError(int position) const {
+    QTextCursor from(editor()->document());
+    from.setPosition(position);
+    QTextCursor to = from;
+    to.movePosition(QTextCursor::EndOfWord);
+    const QRect start = editor()->cursorRect(from);
+    const QRect end = editor()->cursorRect(to);
+    if (!editor()->viewport()->rect().contains(start)) return false;
+    const QImage shown = editor()->viewport()->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    // The wave runs below the baseline, its thin line smoothed into the
+    // background: a red clearly redder than it is green or blue.
+    for (int y = start.top(); y <= start.bottom() + 2; ++y) {
+      for (int x = start.left(); x < end.left(); ++x) {
+        const QColor seen = shown.pixelColor(QPoint(x, y) * scale);
+        if (seen.red() - std::max(seen.green(), seen.blue()) > 60) return true;
+      }
+    }
+    return false;
+  }
+
+  // Where the song's text shows, from the start.
+  int positionOf(const QString& text) const { return editor()->toPlainText().indexOf(text); }
 
   QList<QTextEdit::ExtraSelection> underlined() const {
     QList<QTextEdit::ExtraSelection> wavy;
@@ -148,6 +176,51 @@ class LiveCheckingTest : public QObject {
     QTest::mouseMove(editor()->viewport(), editor()->cursorRect(clean).center() + QPoint(3, 0));
     QTest::qWait(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay) + 300);
     QVERIFY(QToolTip::text().isEmpty() || !QToolTip::isVisible());
+  }
+
+  void aProblemFarBelowIsUnderlinedWhenScrolledToAndMovesWithItsText() {
+    QByteArray song;
+    for (int line = 1; line < 400; ++line) song += "A l8 o4 c d e f g\n";
+    song += "B o3 c o9 c\n";
+    openSong(song, QStringLiteral("1 error"));
+    QScrollBar* scroll = editor()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    QVERIFY(seenUnderlinedAsAnError(positionOf(QStringLiteral("9 c"))));
+    QVERIFY(!seenUnderlinedAsAnError(positionOf(QStringLiteral("3 c"))));
+
+    // Lines typed at the top push it down; scrolled to again, its
+    // underline is under it still, checked again or not yet.
+    scroll->setValue(0);
+    clickEndOfLine(1);
+    for (const QString& line : {QStringLiteral("A c"), QStringLiteral("A d")}) {
+      QTest::keyClick(editor(), Qt::Key_Return);
+      QTest::keyClicks(editor(), line);
+    }
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(editor()->document()->findBlock(positionOf(QStringLiteral("9 c"))).blockNumber() + 1,
+             402);
+    QVERIFY(seenUnderlinedAsAnError(positionOf(QStringLiteral("9 c"))));
+    QTRY_COMPARE_WITH_TIMEOUT(ctrl_->checked_song->diagnostics.front().location.line, 402,
+                              kWaitMilliseconds);
+    QVERIFY(seenUnderlinedAsAnError(positionOf(QStringLiteral("9 c"))));
+  }
+
+  void aProblemBelowTheScreenIsUnderlinedWhenLinesAboveItAreTakenOut() {
+    const int onScreen = editor()->viewport()->height() / editor()->fontMetrics().lineSpacing();
+    QVERIFY(onScreen > 12);
+    QByteArray song;
+    for (int line = 1; line < onScreen + 30; ++line) song += "A l8 o4 c d e f g\n";
+    song += "B o9 c\n";
+    openSong(song, QStringLiteral("1 error"));
+    QVERIFY(!seenUnderlinedAsAnError(positionOf(QStringLiteral("9 c"))));
+    // Lines 2 to 41 selected with the keyboard and taken out: the problem's
+    // line comes up onto the screen without a scroll.
+    clickEndOfLine(1);
+    for (int line = 0; line < 40; ++line)
+      QTest::keyClick(editor(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(editor(), Qt::Key_Delete);
+    QCOMPARE(editor()->verticalScrollBar()->value(), 0);
+    QVERIFY(seenUnderlinedAsAnError(positionOf(QStringLiteral("9 c"))));
   }
 
   void theCountGoesFromProblemToProblem() {
