@@ -459,7 +459,19 @@ class CompileRunTest : public QObject {
     // from a program that holds none of them.
     platform::JobReaper::sweep();
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
-    const QSet<int> descriptors = testing::openDescriptors();
+    const QMap<int, QString> descriptors = testing::openDescriptorTargets();
+    // Open now and not before, or open on something else: left behind. One
+    // that closes meanwhile (an idle thread's wakeup, under load) is none.
+    const auto leftBehind = [&descriptors] {
+      QStringList left;
+      const QMap<int, QString> now = testing::openDescriptorTargets();
+      for (auto open = now.cbegin(); open != now.cend(); ++open) {
+        if (descriptors.value(open.key()) != open.value()) {
+          left << QStringLiteral("%1 %2").arg(open.key()).arg(open.value());
+        }
+      }
+      return left;
+    };
     QCOMPARE(testing::childStates(), QStringList());
 
     for (int run = 0; run < 1000; ++run) {
@@ -470,7 +482,7 @@ class CompileRunTest : public QObject {
     // Jobs still exiting at the end of their run are reaped as they end.
     QTRY_COMPARE_WITH_TIMEOUT(platform::JobReaper::pendingCount(), 0, 60000);
     QCOMPARE(testing::childStates(), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(testing::openDescriptors(), descriptors, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(leftBehind(), QStringList(), 60000);
   }
 
   // What a script writes shows while it runs, as UTF-8; once it ends the

@@ -24,6 +24,15 @@ QSet<int> openDescriptors() {
   return descriptors;
 }
 
+QMap<int, QString> openDescriptorTargets() {
+  QMap<int, QString> targets;
+  for (const int descriptor : openDescriptors()) {
+    targets.insert(descriptor,
+                   QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)));
+  }
+  return targets;
+}
+
 DescriptorLimit::DescriptorLimit(int free) {
   ::getrlimit(RLIMIT_NOFILE, &previous_);
   const QSet<int> open = openDescriptors();

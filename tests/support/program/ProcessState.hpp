@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ namespace tambrel::testing {
 
 // Every descriptor open in this process.
 QSet<int> openDescriptors();
+
+// The same, each with what it is open on ("pipe:[123]", a file's path).
+QMap<int, QString> openDescriptorTargets();
 
 // Leaves room for exactly that many more descriptors while it lives.
 class DescriptorLimit {
