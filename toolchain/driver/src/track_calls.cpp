@@ -15,11 +15,15 @@ namespace tambrel::driver {
 
 namespace bc = byte_code;
 
+// Commands are counted in 32 bits: a song has far fewer, and the search's
+// arrays take half the memory, which a compile pays for in fresh pages.
+using Index = std::uint32_t;
+
 namespace {
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-constexpr std::size_t kCallBytes = 3;
-constexpr std::size_t kReturnBytes = 1;
+constexpr Index kNone = std::numeric_limits<Index>::max();
+constexpr Index kCallBytes = 3;
+constexpr Index kReturnBytes = 1;
 // A key that no other command has: its bytes are never part of a call.
 constexpr std::uint64_t kUniqueKey = std::uint64_t(1) << 63;
 
@@ -27,44 +31,44 @@ constexpr std::uint64_t kUniqueKey = std::uint64_t(1) << 63;
 // apart by its bytes and their count, a loop's by its passes and the
 // commands back to its run's start: the same loop wherever it stands.
 struct Commands {
-  std::vector<std::size_t> trackFirst;  // each track's first command, and the end
-  std::vector<std::size_t> track, offset, size;
+  std::vector<Index> trackFirst;  // each track's first command, and the end
+  std::vector<Index> track, offset, size;
   std::vector<std::uint64_t> keys;
-  std::vector<std::size_t> bytesBefore;  // in the whole sequence, and its end
-  std::vector<std::size_t> loopStart;    // at a loop: its run's first command
-  std::vector<std::size_t> loopTargets;  // each track's, kNone: none
+  std::vector<Index> bytesBefore;  // in the whole sequence, and its end
+  std::vector<Index> loopStart;    // at a loop: its run's first command
+  std::vector<Index> loopTargets;  // each track's, kNone: none
   // A call from each command ends no later than this: at its track's end,
   // at the loop target that follows it and, inside a loop's run, at the
   // loop itself.
-  std::vector<std::size_t> limit;
-  std::vector<std::size_t> runFrom;  // at a command of a loop's run (not the loop): its start
+  std::vector<Index> limit;
+  std::vector<Index> runFrom;  // at a command of a loop's run (not the loop): its start
 };
 
 Commands commandsOf(const std::vector<LoopedTrack>& tracks) {
   Commands c;
   c.bytesBefore.push_back(0);
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
+  for (Index t = 0; t < tracks.size(); ++t) {
     const std::vector<std::uint8_t>& bytes = tracks[t].bytes;
-    const std::size_t first = c.keys.size();
+    const Index first = c.keys.size();
     c.trackFirst.push_back(first);
-    std::vector<std::size_t> at;  // this track's command offsets
-    for (std::size_t offset = 0; offset < bytes.size(); offset += commandSize(bytes, offset)) {
+    std::vector<Index> at;  // this track's command offsets
+    for (Index offset = 0; offset < bytes.size(); offset += commandSize(bytes, offset)) {
       at.push_back(offset);
     }
     c.loopTargets.push_back(kNone);
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      const std::size_t offset = at[i];
-      const std::size_t size = commandSize(bytes, offset);
+    for (Index i = 0; i < at.size(); ++i) {
+      const Index offset = at[i];
+      const Index size = commandSize(bytes, offset);
       const std::uint8_t op = bytes[offset];
       std::uint64_t key = size;
-      std::size_t start = kNone;
+      Index start = kNone;
       if (op == bc::kLoop) {
-        const std::size_t target = bytes[offset + 2] | bytes[offset + 3] << 8;
-        start = first + std::size_t(std::lower_bound(at.begin(), at.end(), target) - at.begin());
+        const Index target = bytes[offset + 2] | bytes[offset + 3] << 8;
+        start = first + Index(std::lower_bound(at.begin(), at.end(), target) - at.begin());
         key = key << 24 | std::uint64_t(op) << 16 | std::uint64_t(bytes[offset + 1]) << 8;
         key = key << 16 | (first + i - start);
       } else {
-        for (std::size_t b = 0; b < size; ++b) key = key << 8 | bytes[offset + b];
+        for (Index b = 0; b < size; ++b) key = key << 8 | bytes[offset + b];
       }
       // The end is never called: it would never return.
       if (!tracks[t].mayCall || op == bc::kEnd) key = kUniqueKey | c.keys.size();
@@ -77,48 +81,48 @@ Commands commandsOf(const std::vector<LoopedTrack>& tracks) {
       c.bytesBefore.push_back(c.bytesBefore.back() + size);
     }
   }
-  const std::size_t count = c.keys.size();
+  const Index count = c.keys.size();
   c.trackFirst.push_back(count);
   c.limit.resize(count);
   c.runFrom.assign(count, kNone);
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
-    std::size_t next = c.trackFirst[t + 1];
-    for (std::size_t i = next; i-- > c.trackFirst[t];) {
+  for (Index t = 0; t < tracks.size(); ++t) {
+    Index next = c.trackFirst[t + 1];
+    for (Index i = next; i-- > c.trackFirst[t];) {
       c.limit[i] = next;
       if (c.loopTargets[t] == i) next = i;
     }
   }
-  for (std::size_t e = 0; e < count; ++e) {
-    const std::size_t s = c.loopStart[e];
+  for (Index e = 0; e < count; ++e) {
+    const Index s = c.loopStart[e];
     if (s == kNone) continue;
-    for (std::size_t i = s; i < e; ++i) c.runFrom[i] = s;
-    for (std::size_t i = s + 1; i <= e; ++i) c.limit[i] = std::min(c.limit[i], e);
+    for (Index i = s; i < e; ++i) c.runFrom[i] = s;
+    for (Index i = s + 1; i <= e; ++i) c.limit[i] = std::min(c.limit[i], e);
   }
   return c;
 }
 
 // The suffixes of `s` (each value below s.size()) in order, by prefix
 // doubling with counting sorts.
-std::vector<std::size_t> suffixArray(const std::vector<std::size_t>& s) {
-  const std::size_t n = s.size();
-  std::vector<std::size_t> sa(n), rank(s), next(n), count(n + 1, 0);
-  for (const std::size_t value : s) ++count[value];
+std::vector<Index> suffixArray(const std::vector<Index>& s) {
+  const Index n = s.size();
+  std::vector<Index> sa(n), rank(s), next(n), count(n + 1, 0);
+  for (const Index value : s) ++count[value];
   std::partial_sum(count.begin(), count.end(), count.begin());
-  for (std::size_t i = n; i-- > 0;) sa[--count[s[i]]] = i;
-  for (std::size_t k = 1; k < n; k <<= 1) {
+  for (Index i = n; i-- > 0;) sa[--count[s[i]]] = i;
+  for (Index k = 1; k < n; k <<= 1) {
     // By the ranks k on, then stably by the ranks here.
-    std::size_t p = 0;
-    for (std::size_t i = n - k; i < n; ++i) next[p++] = i;
-    for (const std::size_t i : sa) {
+    Index p = 0;
+    for (Index i = n - k; i < n; ++i) next[p++] = i;
+    for (const Index i : sa) {
       if (i >= k) next[p++] = i - k;
     }
     std::fill(count.begin(), count.end(), 0);
-    for (const std::size_t r : rank) ++count[r];
+    for (const Index r : rank) ++count[r];
     std::partial_sum(count.begin(), count.end(), count.begin());
-    for (std::size_t i = n; i-- > 0;) sa[--count[rank[next[i]]]] = next[i];
-    const auto second = [&](std::size_t i) { return i + k < n ? rank[i + k] : kNone; };
+    for (Index i = n; i-- > 0;) sa[--count[rank[next[i]]]] = next[i];
+    const auto second = [&](Index i) { return i + k < n ? rank[i + k] : kNone; };
     next[sa[0]] = 0;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (Index i = 1; i < n; ++i) {
       const bool same = rank[sa[i]] == rank[sa[i - 1]] && second(sa[i]) == second(sa[i - 1]);
       next[sa[i]] = next[sa[i - 1]] + (same ? 0 : 1);
     }
@@ -129,17 +133,16 @@ std::vector<std::size_t> suffixArray(const std::vector<std::size_t>& s) {
 }
 
 // lcp[i]: the commands that suffixes sa[i - 1] and sa[i] share (Kasai).
-std::vector<std::size_t> commonPrefixes(const std::vector<std::size_t>& s,
-                                        const std::vector<std::size_t>& sa) {
-  const std::size_t n = s.size();
-  std::vector<std::size_t> rank(n), lcp(n, 0);
-  for (std::size_t i = 0; i < n; ++i) rank[sa[i]] = i;
-  for (std::size_t i = 0, h = 0; i < n; ++i) {
+std::vector<Index> commonPrefixes(const std::vector<Index>& s, const std::vector<Index>& sa) {
+  const Index n = s.size();
+  std::vector<Index> rank(n), lcp(n, 0);
+  for (Index i = 0; i < n; ++i) rank[sa[i]] = i;
+  for (Index i = 0, h = 0; i < n; ++i) {
     if (rank[i] == 0) {
       h = 0;
       continue;
     }
-    const std::size_t j = sa[rank[i] - 1];
+    const Index j = sa[rank[i] - 1];
     while (i + h < n && j + h < n && s[i + h] == s[j + h]) ++h;
     lcp[rank[i]] = h;
     if (h > 0) --h;
@@ -149,16 +152,16 @@ std::vector<std::size_t> commonPrefixes(const std::vector<std::size_t>& s,
 
 // The places that share their first `length` commands: sa[first, last].
 struct Repeat {
-  std::size_t length, first, last;
+  Index length, first, last;
 };
 
 struct Choice {
-  std::size_t saving = 0, length = 0;
-  std::vector<std::size_t> places;
+  Index saving = 0, length = 0;
+  std::vector<Index> places;
 };
 
-std::size_t savingOf(std::size_t bytes, std::size_t uses) {
-  const std::size_t kept = uses * kCallBytes + bytes + kReturnBytes;
+Index savingOf(Index bytes, Index uses) {
+  const Index kept = uses * kCallBytes + bytes + kReturnBytes;
   return uses * bytes > kept ? uses * bytes - kept : 0;
 }
 
@@ -168,25 +171,24 @@ class CallSearch {
 
   // The calls, by body: its length, then the places that call it.
   std::vector<Choice> search() {
-    const std::size_t n = c_.keys.size();
+    const Index n = c_.keys.size();
     if (n == 0) return {};
     std::vector<std::uint64_t> sorted = c_.keys;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<std::size_t> ids(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      ids[i] =
-          std::size_t(std::lower_bound(sorted.begin(), sorted.end(), c_.keys[i]) - sorted.begin());
+    std::vector<Index> ids(n);
+    for (Index i = 0; i < n; ++i) {
+      ids[i] = Index(std::lower_bound(sorted.begin(), sorted.end(), c_.keys[i]) - sorted.begin());
     }
     sa_ = suffixArray(ids);
-    const std::vector<std::size_t> lcp = commonPrefixes(ids, sa_);
+    const std::vector<Index> lcp = commonPrefixes(ids, sa_);
     // Every group of suffixes that share a prefix longer than their
     // neighbours share, as its longest common prefix.
     std::vector<Repeat> repeats;
-    std::vector<std::pair<std::size_t, std::size_t>> open{{0, 0}};  // length, first
-    for (std::size_t i = 1; i <= n; ++i) {
-      const std::size_t shared = i < n ? lcp[i] : 0;
-      std::size_t first = i - 1;
+    std::vector<std::pair<Index, Index>> open{{0, 0}};  // length, first
+    for (Index i = 1; i <= n; ++i) {
+      const Index shared = i < n ? lcp[i] : 0;
+      Index first = i - 1;
       while (shared < open.back().first) {
         const auto [length, from] = open.back();
         open.pop_back();
@@ -198,30 +200,30 @@ class CallSearch {
     // A group whose places all follow the same command, which a call may
     // start from, is the tail of the group one command to the left: that
     // one saves more.
-    const auto extendsLeft = [&](std::size_t at) {
+    const auto extendsLeft = [&](Index at) {
       return at > 0 && c_.track[at - 1] == c_.track[at] && c_.limit[at - 1] > at &&
              c_.loopTargets[c_.track[at]] != at && c_.runFrom[at] != at;
     };
-    std::vector<std::size_t> leftChanges(n, 0);  // before each suffix in order
-    for (std::size_t i = 1; i < n; ++i) {
-      const std::size_t a = sa_[i - 1], b = sa_[i];
+    std::vector<Index> leftChanges(n, 0);  // before each suffix in order
+    for (Index i = 1; i < n; ++i) {
+      const Index a = sa_[i - 1], b = sa_[i];
       const bool same = extendsLeft(a) && extendsLeft(b) && ids[a - 1] == ids[b - 1];
       leftChanges[i] = leftChanges[i - 1] + (same ? 0 : 1);
     }
     // Greedy by saving, each re-valued when it comes first: savings only
     // shrink as places are taken.
-    std::priority_queue<std::pair<std::size_t, std::size_t>> best;
-    for (std::size_t r = 0; r < repeats.size(); ++r) {
+    std::priority_queue<std::pair<Index, Index>> best;
+    for (Index r = 0; r < repeats.size(); ++r) {
       const Repeat& repeat = repeats[r];
       if (leftChanges[repeat.last] == leftChanges[repeat.first]) continue;
-      const std::size_t at = sa_[repeat.first];
-      const std::size_t bytes = c_.bytesBefore[at + repeat.length] - c_.bytesBefore[at];
-      const std::size_t bound = savingOf(bytes, repeat.last - repeat.first + 1);
+      const Index at = sa_[repeat.first];
+      const Index bytes = c_.bytesBefore[at + repeat.length] - c_.bytesBefore[at];
+      const Index bound = savingOf(bytes, repeat.last - repeat.first + 1);
       if (bound > 0) best.emplace(bound, r);
     }
     std::vector<Choice> calls;
     while (!best.empty()) {
-      const std::size_t r = best.top().second;
+      const Index r = best.top().second;
       best.pop();
       Choice choice = valued(repeats[r]);
       if (choice.saving == 0) continue;
@@ -229,7 +231,7 @@ class CallSearch {
         best.emplace(choice.saving, r);
         continue;
       }
-      for (const std::size_t place : choice.places) taken_[place] = place + choice.length;
+      for (const Index place : choice.places) taken_[place] = place + choice.length;
       calls.push_back(std::move(choice));
     }
     return calls;
@@ -237,8 +239,8 @@ class CallSearch {
 
  private:
   // The commands from `at` that a call may hold, up to `length`.
-  std::size_t callable(std::size_t at, std::size_t length) const {
-    std::size_t end = std::min(at + length, c_.limit[at]);
+  Index callable(Index at, Index length) const {
+    Index end = std::min(at + length, c_.limit[at]);
     const auto after = taken_.upper_bound(at);
     if (after != taken_.end()) end = std::min(end, after->first);
     if (after != taken_.begin() && std::prev(after)->second > at) return 0;
@@ -252,8 +254,8 @@ class CallSearch {
   // The best call of a prefix of the repeat, at the places that still may.
   Choice valued(const Repeat& repeat) {
     places_.clear();
-    for (std::size_t i = repeat.first; i <= repeat.last; ++i) {
-      const std::size_t length = callable(sa_[i], repeat.length);
+    for (Index i = repeat.first; i <= repeat.last; ++i) {
+      const Index length = callable(sa_[i], repeat.length);
       if (length > 0) places_.emplace_back(sa_[i], length);
     }
     Choice best;
@@ -261,30 +263,29 @@ class CallSearch {
     std::sort(places_.begin(), places_.end());
     // The longest few lengths: most places fall short of the repeat's
     // length only at a loop target or a call.
-    constexpr std::size_t kLengthsTried = 4;
-    std::array<std::size_t, kLengthsTried> lengths{};
+    constexpr Index kLengthsTried = 4;
+    std::array<Index, kLengthsTried> lengths{};
     for (const auto& place : places_) {
-      std::size_t length = place.second;
-      for (std::size_t& longer : lengths) {
+      Index length = place.second;
+      for (Index& longer : lengths) {
         if (length == longer) break;
         if (length > longer) std::swap(length, longer);
       }
     }
-    for (const std::size_t length : lengths) {
+    for (const Index length : lengths) {
       if (length == 0) break;
-      std::size_t uses = 0, end = 0, first = kNone;
+      Index uses = 0, end = 0, first = kNone;
       for (const auto& [place, callableLength] : places_) {
         if (callableLength >= length && (uses == 0 || end <= place)) {
           if (uses++ == 0) first = place;
           end = place + length;
         }
       }
-      const std::size_t saving =
-          savingOf(c_.bytesBefore[first + length] - c_.bytesBefore[first], uses);
+      const Index saving = savingOf(c_.bytesBefore[first + length] - c_.bytesBefore[first], uses);
       if (saving > best.saving) best = {saving, length, {}};
     }
     if (best.saving == 0) return best;
-    std::size_t end = 0;
+    Index end = 0;
     for (const auto& [place, callableLength] : places_) {
       if (callableLength >= best.length && (best.places.empty() || end <= place)) {
         best.places.push_back(place);
@@ -295,9 +296,9 @@ class CallSearch {
   }
 
   const Commands& c_;
-  std::vector<std::size_t> sa_;
-  std::map<std::size_t, std::size_t> taken_;  // the places called: first command, end
-  std::vector<std::pair<std::size_t, std::size_t>> places_;  // place, callable length
+  std::vector<Index> sa_;
+  std::map<Index, Index> taken_;                 // the places called: first command, end
+  std::vector<std::pair<Index, Index>> places_;  // place, callable length
 };
 
 }  // namespace
@@ -305,18 +306,18 @@ class CallSearch {
 CalledTracks withSharedRunsAsCalls(const std::vector<LoopedTrack>& tracks, unsigned address) {
   const Commands c = commandsOf(tracks);
   const std::vector<Choice> calls = CallSearch(c).search();
-  const std::size_t count = c.keys.size();
-  std::vector<std::size_t> callAt(count, kNone);  // the body that a place calls
-  for (std::size_t b = 0; b < calls.size(); ++b) {
-    for (const std::size_t place : calls[b].places) callAt[place] = b;
+  const Index count = c.keys.size();
+  std::vector<Index> callAt(count, kNone);  // the body that a place calls
+  for (Index b = 0; b < calls.size(); ++b) {
+    for (const Index place : calls[b].places) callAt[place] = b;
   }
   // Where each command (the first of a call: the call) and each body land.
-  std::vector<std::size_t> landing(count, kNone);
+  std::vector<Index> landing(count, kNone);
   CalledTracks laid;
-  std::size_t cursor = 0;
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
+  Index cursor = 0;
+  for (Index t = 0; t < tracks.size(); ++t) {
     laid.starts.push_back(cursor);
-    for (std::size_t i = c.trackFirst[t]; i < c.trackFirst[t + 1];) {
+    for (Index i = c.trackFirst[t]; i < c.trackFirst[t + 1];) {
       landing[i] = cursor;
       if (callAt[i] != kNone) {
         cursor += kCallBytes;
@@ -327,25 +328,25 @@ CalledTracks withSharedRunsAsCalls(const std::vector<LoopedTrack>& tracks, unsig
       }
     }
   }
-  std::vector<std::size_t> bodyStart(calls.size());
-  for (std::size_t b = 0; b < calls.size(); ++b) {
+  std::vector<Index> bodyStart(calls.size());
+  for (Index b = 0; b < calls.size(); ++b) {
     bodyStart[b] = cursor;
-    const std::size_t at = calls[b].places.front();
+    const Index at = calls[b].places.front();
     cursor += c.bytesBefore[at + calls[b].length] - c.bytesBefore[at] + kReturnBytes;
   }
   laid.bytes.reserve(cursor);
-  const auto put = [&](std::size_t i, std::size_t loopTo) {
+  const auto put = [&](Index i, Index loopTo) {
     const std::vector<std::uint8_t>& bytes = tracks[c.track[i]].bytes;
     const auto from = bytes.begin() + std::ptrdiff_t(c.offset[i]);
     laid.bytes.insert(laid.bytes.end(), from, from + std::ptrdiff_t(c.size[i]));
     if (c.loopStart[i] == kNone) return;
-    const std::size_t target = address + loopTo;
+    const Index target = address + loopTo;
     laid.bytes[laid.bytes.size() - 2] = std::uint8_t(target & 0xFF);
     laid.bytes[laid.bytes.size() - 1] = std::uint8_t(target >> 8);
   };
-  for (std::size_t i = 0; i < count;) {
+  for (Index i = 0; i < count;) {
     if (callAt[i] != kNone) {
-      const std::size_t body = address + bodyStart[callAt[i]];
+      const Index body = address + bodyStart[callAt[i]];
       laid.bytes.insert(laid.bytes.end(),
                         {bc::kCall, std::uint8_t(body & 0xFF), std::uint8_t(body >> 8)});
       i += calls[callAt[i]].length;
@@ -354,18 +355,18 @@ CalledTracks withSharedRunsAsCalls(const std::vector<LoopedTrack>& tracks, unsig
       ++i;
     }
   }
-  for (std::size_t b = 0; b < calls.size(); ++b) {
-    const std::size_t at = calls[b].places.front();
-    for (std::size_t i = at; i < at + calls[b].length; ++i) {
+  for (Index b = 0; b < calls.size(); ++b) {
+    const Index at = calls[b].places.front();
+    for (Index i = at; i < at + calls[b].length; ++i) {
       // A loop in a body goes back within it.
-      const std::size_t start = c.loopStart[i];
+      const Index start = c.loopStart[i];
       put(i, start == kNone ? 0 : bodyStart[b] + c.bytesBefore[start] - c.bytesBefore[at]);
     }
     laid.bytes.push_back(bc::kReturn);
   }
-  for (const std::size_t target : c.loopTargets) {
+  for (const Index target : c.loopTargets) {
     laid.loopTargets.push_back(target == kNone ? std::nullopt
-                                               : std::optional<std::size_t>(landing[target]));
+                                               : std::optional<Index>(landing[target]));
   }
   return laid;
 }
