@@ -56,11 +56,7 @@ bool mayReplace(const std::vector<playback::SongWav>& wavs, render::Stems stems,
                 const QString& folder) {
   std::vector<std::filesystem::path> there;
   for (const playback::SongWav& wav : wavs) {
-    std::vector<render::Part> parts = {render::Part::Mix};
-    if (stems == render::Stems::EachChannel) {
-      parts.insert(parts.end(), render::kStemParts.begin(), render::kStemParts.end());
-    }
-    for (const render::Part part : parts) {
+    for (const render::Part part : render::writtenParts(stems)) {
       const std::filesystem::path file = render::partFile(wav.mixFile, part);
       if (std::filesystem::exists(file)) there.push_back(file);
     }

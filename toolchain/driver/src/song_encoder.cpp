@@ -844,14 +844,17 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     const auto bankNumber = [&]() {
       return static_cast<std::uint8_t>(plan->firstBank + banks.size() - 1);
     };
+    // The first command of the run that the loop at `at` closes. Runs are
+    // short: the offset's low 16 bits name it.
+    const auto runStart = [&bytes](std::size_t at) {
+      const std::size_t named = bytes[at + 2] | bytes[at + 3] << 8;
+      return at - ((at - named) & 0xFFFF);
+    };
     // Each loop's run lies in the bank of its loop: where each run that
     // starts at an offset ends, and the address of each command placed.
     std::map<std::size_t, std::size_t> runEnds;
     for (std::size_t at = 0; at < bytes.size(); at += commandSize(bytes, at)) {
-      if (bytes[at] != bc::kLoop) continue;
-      // Runs are short: the offset's low 16 bits name it.
-      const std::size_t named = bytes[at + 2] | bytes[at + 3] << 8;
-      runEnds[at - ((at - named) & 0xFFFF)] = at + commandSize(bytes, at);
+      if (bytes[at] == bc::kLoop) runEnds[runStart(at)] = at + commandSize(bytes, at);
     }
     std::vector<unsigned> placed(bytes.size());
     std::uint8_t loopBank = 0;
@@ -879,8 +882,7 @@ BankedSongData encode(const Song& song, std::uint16_t base,
       piece.insert(piece.end(), bytes.begin() + std::ptrdiff_t(at),
                    bytes.begin() + std::ptrdiff_t(at + size));
       if (bytes[at] == bc::kLoop) {
-        const std::size_t named = bytes[at + 2] | bytes[at + 3] << 8;
-        const unsigned start = placed[at - ((at - named) & 0xFFFF)];
+        const unsigned start = placed[runStart(at)];
         piece[piece.size() - 2] = static_cast<std::uint8_t>(start & 0xFF);
         piece[piece.size() - 1] = static_cast<std::uint8_t>(start >> 8);
       }

@@ -83,12 +83,17 @@ RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const Ren
                      static_cast<double>(planned->samples) / static_cast<int>(options.sampleRate)};
 }
 
+std::vector<Part> writtenParts(Stems stems) {
+  std::vector<Part> parts = {Part::Mix};
+  if (stems == Stems::EachChannel) parts.insert(parts.end(), kStemParts.begin(), kStemParts.end());
+  return parts;
+}
+
 RenderResult<WrittenWavs> writeWavFiles(std::span<const std::uint8_t> nsf,
                                         const RenderOptions& options,
                                         const std::filesystem::path& mixFile, Stems stems,
                                         const ProgressCallback& progress) {
-  std::vector<Part> parts = {Part::Mix};
-  if (stems == Stems::EachChannel) parts.insert(parts.end(), kStemParts.begin(), kStemParts.end());
+  const std::vector<Part> parts = writtenParts(stems);
 
   std::vector<RenderedWav> rendered;
   for (std::size_t index = 0; index < parts.size(); ++index) {

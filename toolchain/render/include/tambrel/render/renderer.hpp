@@ -33,6 +33,9 @@ struct WrittenWavs {
   double seconds = 0;  // how long each plays
 };
 
+// What an export writes: the mix and, with stems, each channel.
+std::vector<Part> writtenParts(Stems stems);
+
 // Renders the mix to `mixFile` and, with stems, each channel beside it
 // (partFile), every one in memory before the first is written, so that a
 // cancel or a failure to render writes nothing. Each file is replaced
