@@ -72,7 +72,8 @@ Result<SongExport> SongExport::compile(const std::filesystem::path& song,
   if (first.hasErrors) return failed(first.formattedDiagnostics());
   std::vector<Song> songs{{first.tracks.front().name, mml::songLength(first.song)}};
   // Each later song of an album is compiled again for its length, as the
-  // result holds one song's.
+  // result holds one song's; the NSF is the first compile's.
+  options.checkOnly = true;
   for (options.mappedSong = 1; options.mappedSong < first.tracks.size(); ++options.mappedSong) {
     const mml::CompileResult later = compiled();
     songs.push_back({later.tracks.at(later.mappedSong).name, mml::songLength(later.song)});
