@@ -1,10 +1,15 @@
 // mmlc: compiles one MML song, or an album of songs, into an NSF file.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -166,6 +171,26 @@ bool writeEventMap(const tambrel::mml::CompileResult& result, const std::filesys
   return static_cast<bool>(written);
 }
 
+// Takes the heap that compiling `sourceBytes` of MML needs from the system
+// in one piece, its pages populated at once: faulting them in one at a time
+// costs more than a small song's compile where page faults are dear, as in
+// virtual machines. A compile uses about this much or more, and freed blocks
+// stay in the heap (see main), so the peak hardly grows.
+void populateHeap(std::size_t sourceBytes) {
+  constexpr std::size_t kFixedPart = 1024 * 1024;  // a small song's model, tracks and NSF
+  constexpr std::size_t kPerSourceByte = 8;
+  constexpr std::size_t kMost = 64 * 1024 * 1024;
+  const std::size_t bytes = std::min(kMost, kFixedPart + kPerSourceByte * sourceBytes);
+  void* const block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+  // Kernels older than 5.14 refuse the advice; the pages then come as they are used.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +273,7 @@ int main(int argc, char** argv) {
     print(stderr, "mmlc: " + source.string() + ": " + readError + "\n");
     return kExitUsage;
   }
+  populateHeap(bytes->size());
 
   tambrel::mml::CompileOptions options;
   options.sourceDirectory = source.parent_path().empty() ? "." : source.parent_path();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
-#include <map>
-#include <numeric>
 #include <queue>
 #include <tuple>
 
@@ -101,34 +100,124 @@ Commands commandsOf(const std::vector<LoopedTrack>& tracks) {
   return c;
 }
 
-// The suffixes of `s` (each value below s.size()) in order, by prefix
-// doubling with counting sorts.
-std::vector<Index> suffixArray(const std::vector<Index>& s) {
-  const Index n = s.size();
-  std::vector<Index> sa(n), rank(s), next(n), count(n + 1, 0);
-  for (const Index value : s) ++count[value];
-  std::partial_sum(count.begin(), count.end(), count.begin());
-  for (Index i = n; i-- > 0;) sa[--count[s[i]]] = i;
-  for (Index k = 1; k < n; k <<= 1) {
-    // By the ranks k on, then stably by the ranks here.
-    Index p = 0;
-    for (Index i = n - k; i < n; ++i) next[p++] = i;
-    for (const Index i : sa) {
-      if (i >= k) next[p++] = i - k;
+// Each key's number among the distinct keys in their order, the largest in
+// `largest`. A song's commands have few distinct keys: they are found by
+// hashing, and only they are sorted.
+std::vector<Index> idsOf(const std::vector<std::uint64_t>& keys, Index& largest) {
+  Index tableSize = 16;
+  while (tableSize < 2 * keys.size()) tableSize *= 2;
+  std::vector<Index> table(tableSize, kNone);  // a number in `distinct`
+  std::vector<std::uint64_t> distinct;
+  std::vector<Index> ids(keys.size());
+  for (Index i = 0; i < keys.size(); ++i) {
+    Index slot = Index((keys[i] * 0x9E3779B97F4A7C15u) >> 32) & (tableSize - 1);
+    while (table[slot] != kNone && distinct[table[slot]] != keys[i]) {
+      slot = (slot + 1) & (tableSize - 1);
     }
-    std::fill(count.begin(), count.end(), 0);
-    for (const Index r : rank) ++count[r];
-    std::partial_sum(count.begin(), count.end(), count.begin());
-    for (Index i = n; i-- > 0;) sa[--count[rank[next[i]]]] = next[i];
-    const auto second = [&](Index i) { return i + k < n ? rank[i + k] : kNone; };
-    next[sa[0]] = 0;
-    for (Index i = 1; i < n; ++i) {
-      const bool same = rank[sa[i]] == rank[sa[i - 1]] && second(sa[i]) == second(sa[i - 1]);
-      next[sa[i]] = next[sa[i - 1]] + (same ? 0 : 1);
+    if (table[slot] == kNone) {
+      table[slot] = distinct.size();
+      distinct.push_back(keys[i]);
     }
-    rank.swap(next);
-    if (rank[sa[n - 1]] == n - 1) break;
+    ids[i] = table[slot];
   }
+  std::vector<Index> order(distinct.size());
+  for (Index d = 0; d < order.size(); ++d) order[d] = d;
+  std::sort(order.begin(), order.end(),
+            [&](Index a, Index b) { return distinct[a] < distinct[b]; });
+  std::vector<Index> place(distinct.size());
+  for (Index r = 0; r < order.size(); ++r) place[order[r]] = r;
+  for (Index& id : ids) id = place[id];
+  largest = distinct.empty() ? 0 : Index(distinct.size() - 1);
+  return ids;
+}
+
+// The suffixes of `s` (each value at most `largest`) in order, by induced
+// sorting (SA-IS): linear in the commands, where sorting by prefix doubling
+// took a pass for every doubling of the song's longest repeat.
+std::vector<Index> suffixArray(const std::vector<Index>& s, Index largest) {
+  const Index n = s.size();
+  if (n == 0) return {};
+  if (n == 1) return {0};
+  if (n == 2) return s[0] < s[1] ? std::vector<Index>{0, 1} : std::vector<Index>{1, 0};
+  // A suffix is S-type when it sorts before the one after it.
+  std::vector<std::uint8_t> sType(n, 0);
+  for (Index i = n - 1; i-- > 0;) {
+    sType[i] = s[i] == s[i + 1] ? sType[i + 1] : std::uint8_t(s[i] < s[i + 1]);
+  }
+  // Each value's bucket: its L-type suffixes from lStart, its S-type from sStart.
+  std::vector<Index> lStart(largest + 2, 0), sStart(largest + 1, 0);
+  for (Index i = 0; i < n; ++i) {
+    if (sType[i]) {
+      ++lStart[s[i] + 1];
+    } else {
+      ++sStart[s[i]];
+    }
+  }
+  for (Index v = 0; v <= largest; ++v) {
+    sStart[v] += lStart[v];
+    lStart[v + 1] += sStart[v];
+  }
+  lStart.pop_back();
+  std::vector<Index> sa(n), next(largest + 1);
+  // From the leftmost S-type suffixes (LMS) in the order given, the L-type
+  // suffixes left to right, then the S-type right to left.
+  const auto induce = [&](const std::vector<Index>& lms) {
+    std::fill(sa.begin(), sa.end(), kNone);
+    next = sStart;
+    for (const Index d : lms) sa[next[s[d]]++] = d;
+    next = lStart;
+    sa[next[s[n - 1]]++] = n - 1;
+    for (Index i = 0; i < n; ++i) {
+      const Index v = sa[i];
+      if (v != kNone && v >= 1 && !sType[v - 1]) sa[next[s[v - 1]]++] = v - 1;
+    }
+    next = lStart;
+    for (Index i = n; i-- > 0;) {
+      const Index v = sa[i];
+      if (v != kNone && v >= 1 && sType[v - 1]) {
+        // An S-type value is below the largest: its bucket ends where the next starts.
+        sa[--next[s[v - 1] + 1]] = v - 1;
+      }
+    }
+  };
+  std::vector<Index> lmsNumber(n + 1, kNone), lms;
+  for (Index i = 1; i < n; ++i) {
+    if (!sType[i - 1] && sType[i]) {
+      lmsNumber[i] = lms.size();
+      lms.push_back(i);
+    }
+  }
+  induce(lms);
+  const Index m = lms.size();
+  if (m == 0) return sa;
+  // Name the LMS substrings in their sorted order, equal ones alike, and
+  // sort the LMS suffixes by the string of those names.
+  std::vector<Index> sortedLms;
+  sortedLms.reserve(m);
+  for (const Index v : sa) {
+    if (v != kNone && lmsNumber[v] != kNone) sortedLms.push_back(v);
+  }
+  std::vector<Index> names(m);
+  Index name = 0;
+  names[lmsNumber[sortedLms[0]]] = 0;
+  for (Index i = 1; i < m; ++i) {
+    Index l = sortedLms[i - 1], r = sortedLms[i];
+    const Index endL = lmsNumber[l] + 1 < m ? lms[lmsNumber[l] + 1] : n;
+    const Index endR = lmsNumber[r] + 1 < m ? lms[lmsNumber[r] + 1] : n;
+    bool same = endL - l == endR - r;
+    if (same) {
+      while (l < endL && s[l] == s[r]) {
+        ++l;
+        ++r;
+      }
+      same = l < n && r < n && s[l] == s[r];
+    }
+    if (!same) ++name;
+    names[lmsNumber[sortedLms[i]]] = name;
+  }
+  const std::vector<Index> namesSorted = suffixArray(names, name);
+  for (Index i = 0; i < m; ++i) sortedLms[i] = lms[namesSorted[i]];
+  induce(sortedLms);
   return sa;
 }
 
@@ -167,20 +256,16 @@ Index savingOf(Index bytes, Index uses) {
 
 class CallSearch {
  public:
-  explicit CallSearch(const Commands& commands) : c_(commands) {}
+  explicit CallSearch(const Commands& commands)
+      : c_(commands), taken_((commands.keys.size() + 63) / 64, 0) {}
 
   // The calls, by body: its length, then the places that call it.
   std::vector<Choice> search() {
     const Index n = c_.keys.size();
     if (n == 0) return {};
-    std::vector<std::uint64_t> sorted = c_.keys;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<Index> ids(n);
-    for (Index i = 0; i < n; ++i) {
-      ids[i] = Index(std::lower_bound(sorted.begin(), sorted.end(), c_.keys[i]) - sorted.begin());
-    }
-    sa_ = suffixArray(ids);
+    Index largest = 0;
+    const std::vector<Index> ids = idsOf(c_.keys, largest);
+    sa_ = suffixArray(ids, largest);
     const std::vector<Index> lcp = commonPrefixes(ids, sa_);
     // Every group of suffixes that share a prefix longer than their
     // neighbours share, as its longest common prefix.
@@ -231,7 +316,7 @@ class CallSearch {
         best.emplace(choice.saving, r);
         continue;
       }
-      for (const Index place : choice.places) taken_[place] = place + choice.length;
+      for (const Index place : choice.places) take(place, place + choice.length);
       calls.push_back(std::move(choice));
     }
     return calls;
@@ -240,15 +325,31 @@ class CallSearch {
  private:
   // The commands from `at` that a call may hold, up to `length`.
   Index callable(Index at, Index length) const {
-    Index end = std::min(at + length, c_.limit[at]);
-    const auto after = taken_.upper_bound(at);
-    if (after != taken_.end()) end = std::min(end, after->first);
-    if (after != taken_.begin() && std::prev(after)->second > at) return 0;
+    if (isTaken(at)) return 0;
+    Index end = firstTaken(at + 1, std::min(at + length, c_.limit[at]));
     // A loop's run that the call enters, it holds whole.
     if (end > at && c_.runFrom[end - 1] != kNone && c_.runFrom[end - 1] > at) {
       end = c_.runFrom[end - 1];
     }
     return end - at;
+  }
+
+  bool isTaken(Index i) const { return (taken_[i / 64] >> (i % 64) & 1) != 0; }
+
+  // The first command in [from, to) that a call holds, or `to`.
+  Index firstTaken(Index from, Index to) const {
+    if (from >= to) return to;
+    Index word = from / 64;
+    std::uint64_t bits = taken_[word] & (~std::uint64_t(0) << (from % 64));
+    while (bits == 0) {
+      if (++word * 64 >= to) return to;
+      bits = taken_[word];
+    }
+    return std::min(to, word * 64 + Index(std::countr_zero(bits)));
+  }
+
+  void take(Index from, Index to) {
+    for (Index i = from; i < to; ++i) taken_[i / 64] |= std::uint64_t(1) << (i % 64);
   }
 
   // The best call of a prefix of the repeat, at the places that still may.
@@ -297,7 +398,7 @@ class CallSearch {
 
   const Commands& c_;
   std::vector<Index> sa_;
-  std::map<Index, Index> taken_;                 // the places called: first command, end
+  std::vector<std::uint64_t> taken_;             // the commands that calls hold, a bit each
   std::vector<std::pair<Index, Index>> places_;  // place, callable length
 };
 

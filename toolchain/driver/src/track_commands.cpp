@@ -180,8 +180,11 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
   };
   // `timing` is what is in force before command `at`.
   const auto moveTo = [&](std::size_t first, std::size_t end) {
-    for (std::size_t i = first; i < end; ++i)
-      timing = afterCommand(timing, track, commands.starts[i]);
+    for (std::size_t i = first; i < end; ++i) {
+      if (setsTiming(track[commands.starts[i]])) {
+        timing = afterCommand(timing, track, commands.starts[i]);
+      }
+    }
   };
   for (std::size_t at = 0; at < count;) {
     // The best loop from here: a run of `body` commands, `prefix` of the
