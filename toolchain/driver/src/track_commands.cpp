@@ -86,7 +86,8 @@ bool setsTiming(std::uint8_t op) {
          (op > bc::kShortLength && op <= bc::kShortLength + bc::kShortLengthMax);
 }
 
-Timing afterCommand(Timing timing, const std::vector<std::uint8_t>& track, std::size_t at) {
+// What the command at `at` sets, set in `timing`.
+void applyCommand(Timing& timing, const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
   if (op == bc::kLength8 || op == bc::kLength16) {
     timing.length = track[at + 1] | (op == bc::kLength16 ? track[at + 2] << 8 : 0);
@@ -98,7 +99,6 @@ Timing afterCommand(Timing timing, const std::vector<std::uint8_t>& track, std::
   } else if (setsTiming(op)) {
     timing.length = op - bc::kShortLength;
   }
-  return timing;
 }
 
 // Bytes [from, to) of the track, its repeats as loops, appended to `out`,
@@ -147,13 +147,16 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
   std::size_t tableSize = 16;
   while (tableSize < 2 * count) tableSize *= 2;
   std::vector<std::size_t> lastSeen(tableSize, count);  // by a hash of the four, probed on
+  const auto sameGram = [&](std::size_t a, std::size_t b) {
+    return ids[a] == ids[b] && ids[a + 1] == ids[b + 1] && ids[a + 2] == ids[b + 2] &&
+           ids[a + 3] == ids[b + 3];
+  };
+  static_assert(kGram == 4, "sameGram compares four");
   for (std::size_t i = count - std::min(count, kGram); i-- > 0;) {
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < kGram; ++k) key = (key ^ ids[i + k]) * 0x9E3779B97F4A7C15u;
     std::size_t slot = (key >> 32) & (tableSize - 1);
-    while (lastSeen[slot] < count &&
-           !std::equal(ids.begin() + std::ptrdiff_t(i), ids.begin() + std::ptrdiff_t(i + kGram),
-                       ids.begin() + std::ptrdiff_t(lastSeen[slot]))) {
+    while (lastSeen[slot] < count && !sameGram(i, lastSeen[slot])) {
       slot = (slot + 1) & (tableSize - 1);
     }
     nextAlike[i] = lastSeen[slot];
@@ -175,15 +178,13 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
   // Commands [first, end) set nothing but what `timing` holds already.
   const auto holds = [&](std::size_t first, std::size_t end) {
     Timing set = timing;
-    for (std::size_t i = first; i < end; ++i) set = afterCommand(set, track, commands.starts[i]);
+    for (std::size_t i = first; i < end; ++i) applyCommand(set, track, commands.starts[i]);
     return set == timing;
   };
   // `timing` is what is in force before command `at`.
   const auto moveTo = [&](std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) {
-      if (setsTiming(track[commands.starts[i]])) {
-        timing = afterCommand(timing, track, commands.starts[i]);
-      }
+      if (setsTiming(track[commands.starts[i]])) applyCommand(timing, track, commands.starts[i]);
     }
   };
   for (std::size_t at = 0; at < count;) {
