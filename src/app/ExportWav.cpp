@@ -50,6 +50,13 @@ QStringList songList(const playback::SongExport& songs) {
   return listed;
 }
 
+// Whether each song loops, the one of a file of one song too.
+QList<bool> songsLoop(const playback::SongExport& songs) {
+  QList<bool> loop;
+  for (std::size_t song = 0; song < songs.songCount(); ++song) loop << songs.loops(song);
+  return loop;
+}
+
 // Whether the files of every song may go into the folder: the person is
 // asked before any that is there already is written over.
 bool mayReplace(const std::vector<playback::SongWav>& wavs, render::Stems stems,
@@ -192,7 +199,7 @@ void TambrelCtrl::DoExportWavMenu(Sender) {
   platform::WavExportOptions shown = wav_export_options;
   shown.song = static_cast<int>(compiled->songAtLine(editText.cursorLineAndColumn().first));
   platform::WavExportPanel optionsPanel;
-  if (optionsPanel.runModal(shown, compiled->loops(), songList(*compiled)) !=
+  if (optionsPanel.runModal(shown, songsLoop(*compiled), songList(*compiled)) !=
       platform::NSOKButton) {
     return;
   }

@@ -38,8 +38,10 @@ struct ModalExchange {
   // An open panel that chooses a folder rather than a file.
   bool choosesFolders = false;
   // The export options dialog's: whether it asks for a loop count (a song
-  // loops), and its options, shown as they stand and answered as chosen.
+  // loops), whether each song loops (the count is asked of those that do),
+  // and its options, shown as they stand and answered as chosen.
   bool asksLoopCount = false;
+  QList<bool> songsLoop;
   // An album's songs as it lists them to choose from, "2 Second Wind"; none
   // for a file of one song, of which it asks nothing.
   QStringList songs;

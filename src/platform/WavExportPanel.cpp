@@ -31,11 +31,12 @@ QComboBox* choiceBox(QWidget* parent, const QString& name,
 
 }  // namespace
 
-int WavExportPanel::runModal(const WavExportOptions& shown, bool asksLoopCount,
+int WavExportPanel::runModal(const WavExportOptions& shown, const QList<bool>& songsLoop,
                              const QStringList& songs) {
   ModalExchange exchange;
   exchange.kind = ModalKind::WavExportOptions;
-  exchange.asksLoopCount = asksLoopCount;
+  exchange.asksLoopCount = songsLoop.contains(true);
+  exchange.songsLoop = songsLoop;
   exchange.songs = songs;
   exchange.wavExport = shown;
   const ModalExchange answer = ModalSeam::run(exchange);
@@ -73,6 +74,14 @@ ModalExchange askPersonForWavExportOptions(ModalExchange shown, QWidget* parent)
   // A song that ends plays to its end: there is nothing to repeat.
   if (shown.asksLoopCount) form->addRow(QStringLiteral("&Passes through the loop:"), loops);
   loops->setVisible(shown.asksLoopCount);
+  // Of an album, the count is for the songs chosen that loop.
+  const auto showLoopsOfChosen = [&shown, song, loops] {
+    const int chosen = song->currentData().toInt();
+    loops->setEnabled(chosen == kEverySong || shown.songsLoop.size() <= chosen ||
+                      shown.songsLoop[chosen]);
+  };
+  showLoopsOfChosen();
+  QObject::connect(song, &QComboBox::currentIndexChanged, loops, showLoopsOfChosen);
   auto* stems = new QCheckBox(QStringLiteral("One file per channel (&stems)"), &dialog);
   stems->setObjectName(QStringLiteral("stemsCheck"));
   stems->setChecked(shown.wavExport.stems);

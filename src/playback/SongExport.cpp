@@ -1,6 +1,5 @@
 #include "playback/SongExport.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,11 +80,6 @@ Result<SongExport> SongExport::compile(const std::filesystem::path& song,
   return SongExport(song.stem().string(), first.nsf, std::move(songs), first.songStarts);
 }
 
-bool SongExport::loops() const {
-  return std::any_of(songs_.begin(), songs_.end(),
-                     [](const Song& song) { return song.length.loop.has_value(); });
-}
-
 std::size_t SongExport::songAtLine(int line) const { return mml::songAtLine(songStarts_, line); }
 
 std::string SongExport::wavName(std::size_t song) const {
@@ -99,7 +93,9 @@ std::string SongExport::wavName(std::size_t song) const {
 render::RenderResult<render::WrittenWavs> SongExport::writeWavs(
     render::RenderOptions options, const std::filesystem::path& mixFile, render::Stems stems,
     const render::ProgressCallback& progress) const {
-  options.length = songs_.at(static_cast<std::size_t>(options.track)).length;
+  const Song& song = songs_.at(static_cast<std::size_t>(options.track));
+  options.length = song.length;
+  if (songs_.size() > 1) options.trackName = song.name;
   return render::writeWavFiles(nsf_, options, mixFile, stems, progress);
 }
 

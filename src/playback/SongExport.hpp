@@ -34,8 +34,8 @@ class SongExport {
   std::size_t songCount() const { return songs_.size(); }
   // The song's name, as its `#SONG` gives it.
   const std::string& name(std::size_t song) const { return songs_.at(song).name; }
-  // Whether any of its songs loops.
-  bool loops() const;
+  // Whether the song loops.
+  bool loops(std::size_t song) const { return songs_.at(song).length.loop.has_value(); }
   // The song (from 0) that the file's line (from 1) stands in, as Play plays it.
   std::size_t songAtLine(int line) const;
 
@@ -46,7 +46,8 @@ class SongExport {
 
   // Renders the mix of the song that options.track names (one of its songs)
   // into mixFile and, with stems, each channel beside it, with that song's
-  // own length (options.length is replaced). Everything is rendered in
+  // own length (options.length is replaced), an album's song titled by its
+  // name and its album by the file's title. Everything is rendered in
   // memory before the first file is written, so a cancel (the progress
   // callback answering Cancel) or a failure to render leaves every file as it
   // was. Runs on the calling thread, any thread, one call at a time.

@@ -1,10 +1,12 @@
 // The export options dialog as a person answers it: an album's songs to
-// choose from, the one offered chosen, and nothing to choose for one song.
+// choose from, the one offered chosen, and nothing to choose for one song;
+// the loop count asked of the songs chosen that loop.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +63,36 @@ class WavExportPanelTest : public QObject {
     QCOMPARE(songShown, !songs.isEmpty());
     if (!songs.isEmpty()) QCOMPARE(shownSong, songs[offered]);
     QCOMPARE(answer.wavExport.song, answered);
+  }
+
+  // An album of a song that ends, then one that loops: the person picks each
+  // choice in turn and sees whether the loop count is theirs to set.
+  void theLoopCountIsForTheChosenSongsThatLoop() {
+    QList<bool> enabledAs;
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      auto* song = dialog->findChild<QComboBox*>(QStringLiteral("songChoice"));
+      auto* loops = dialog->findChild<QSpinBox*>(QStringLiteral("loopCountField"));
+      QVERIFY(song && loops);
+      QVERIFY(loops->isVisible());
+      enabledAs << loops->isEnabled();  // the offered song, the first
+      for (const int index : {1, 2, 0}) {
+        song->setCurrentIndex(index);
+        enabledAs << loops->isEnabled();
+      }
+      QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                        Qt::LeftButton);
+    });
+    ModalExchange shown;
+    shown.kind = ModalKind::WavExportOptions;
+    shown.songs = {QStringLiteral("1 Closing"), QStringLiteral("2 Round Again")};
+    shown.asksLoopCount = true;
+    shown.songsLoop = {false, true};
+    shown.wavExport.song = 0;
+    QCOMPARE(askPersonForWavExportOptions(shown, nullptr).result, NSOKButton);
+    // The first, the second, every song, the first again.
+    QCOMPARE(enabledAs, (QList<bool>{false, true, true, false}));
   }
 };
 

@@ -167,7 +167,7 @@ TEST_P(SongExportSampleTest, TheWavIsLibgmesRenderOfTheCompiledSong) {
   }
   if (c.inTheSampleFolder) writeDmc(samples() / c.sample, Sample::Ramp);
   const SongExport exported = compiled(mml);
-  EXPECT_FALSE(exported.loops());
+  EXPECT_FALSE(exported.loops(0));
 
   const render::RenderResult<render::WrittenWavs> written =
       exported.writeWavs(optionsOf(c.rate, c.depth), wav(), render::Stems::None, {});
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SongExportTest, ALoopingSongPlaysItsLoopCountThenFades) {
   const SongExport exported = compiled(kLoopingSong);
-  EXPECT_TRUE(exported.loops());
+  EXPECT_TRUE(exported.loops(0));
   for (const int loops : {1, 3}) {
     const auto options = optionsOf(render::SampleRate::Hz44100, render::SampleDepth::Bits16, loops);
     ASSERT_TRUE(exported.writeWavs(options, wav(), render::Stems::None, {}));
@@ -306,10 +306,15 @@ TEST_P(AlbumSongExportTest, ASongIsItsOwnTrackAsLongAsItAlone) {
   options.track = song;
   ASSERT_TRUE(albumExport.writeWavs(options, wav(), render::Stems::None, {}));
   const WavFile file = readWav(wav());
-  EXPECT_EQ(file.title, "Night Album");
+  EXPECT_EQ(file.title, kAlbumNames[song]);
+  EXPECT_EQ(file.album, "Night Album");
+  EXPECT_EQ(file.trackNumber, std::to_string(song + 1));
 
   const SongExport alone = compiled(std::string(kAlbumHead) + kAlbumSongs[song]);
   EXPECT_EQ(alone.songCount(), 1u);
+  // Only the second song loops.
+  EXPECT_EQ(albumExport.loops(static_cast<std::size_t>(song)), song == 1);
+  EXPECT_EQ(alone.loops(0), song == 1);
   const std::filesystem::path aloneWav = folder_ / "alone.wav";
   options.track = 0;
   ASSERT_TRUE(alone.writeWavs(options, aloneWav, render::Stems::None, {}));
@@ -320,7 +325,7 @@ TEST_P(AlbumSongExportTest, ASongIsItsOwnTrackAsLongAsItAlone) {
   const std::vector<std::uint8_t> nsf = mml::compileSource(album(), "album.mml", compile).nsf;
   // Up to the fade of a song that loops.
   const std::size_t heard =
-      static_cast<std::size_t>(file.info.frames) - (alone.loops() ? std::size_t{3 * 44100} : 0);
+      static_cast<std::size_t>(file.info.frames) - (alone.loops(0) ? std::size_t{3 * 44100} : 0);
   const std::vector<std::int16_t> reference = libgmeRender(nsf, 44100, heard, song);
   std::size_t differing = 0;
   for (std::size_t i = 0; i < heard; ++i) differing += file.at(i) != reference[i];

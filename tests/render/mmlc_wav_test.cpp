@@ -120,6 +120,7 @@ struct AlbumSongCase {
   const char* songOption;
   int track;  // from 0
   bool loops;
+  const char* title;  // the song's own name; the album is the file's title
 };
 
 void PrintTo(const AlbumSongCase& row, std::ostream* out) { *out << row.name; }
@@ -139,7 +140,9 @@ TEST_P(MmlcWavAlbumTest, RendersTheSongItNames) {
   const CommandOutput run = mmlc(std::string(c.songOption) + " --wav album.wav album.mml");
   ASSERT_EQ(run.status, 0) << run.err;
   const WavFile wav = readWav(folder_ / "album.wav");
-  EXPECT_EQ(wav.title, "Album Test");
+  EXPECT_EQ(wav.title, c.title);
+  EXPECT_EQ(wav.album, "Album Test");
+  EXPECT_EQ(wav.trackNumber, std::to_string(c.track + 1));
   const double seconds =
       c.loops ? (kLoopingIntroFrames + 2 * kLoopingPassFrames) * kFramePeriod + kFadeOutSeconds
               : kEndingFrames * kFramePeriod;
@@ -153,8 +156,9 @@ TEST_P(MmlcWavAlbumTest, RendersTheSongItNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, MmlcWavAlbumTest,
-                         ::testing::Values(AlbumSongCase{"TheFirstWithoutTheOption", "", 0, false},
-                                           AlbumSongCase{"TheSecond", "--song=2", 1, true}),
+                         ::testing::Values(AlbumSongCase{"TheFirstWithoutTheOption", "", 0, false,
+                                                         "End"},
+                                           AlbumSongCase{"TheSecond", "--song=2", 1, true, "Loop"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {

@@ -298,6 +298,8 @@ int main(int argc, char** argv) {
   if (arguments.wav) {
     arguments.render.length = tambrel::mml::songLength(result.song);
     arguments.render.track = static_cast<int>(result.mappedSong);
+    if (result.tracks.size() > 1)
+      arguments.render.trackName = result.tracks[result.mappedSong].name;
     const tambrel::Result<tambrel::render::ModuleRender> rendered =
         tambrel::render::renderThroughModule(bundlePath(tambrel::bundle::kRenderModule), result.nsf,
                                              arguments.render, *arguments.wav, arguments.stems);

@@ -15,6 +15,7 @@ using namespace tambrel::render;
 RenderOptions optionsOf(const RenderModuleRequest& request) {
   RenderOptions options;
   options.track = request.track;
+  options.trackName = request.trackName != nullptr ? request.trackName : "";
   options.sampleRate = static_cast<SampleRate>(request.sampleRate);
   options.depth = static_cast<SampleDepth>(request.bitsPerSample);
   options.loopCount = request.loopCount;

@@ -64,11 +64,11 @@ TrackLength NsfEmulator::trackLength() const {
           seconds(info->play_length)};
 }
 
-NsfEmulator::Names NsfEmulator::names() const {
+SongNames NsfEmulator::names() const {
   gme_info_t* raw = nullptr;
   if (gme_track_info(emu_.get(), &raw, track_) != nullptr) return {};
   const std::unique_ptr<gme_info_t, decltype(&gme_free_info)> info(raw, &gme_free_info);
-  return {info->game, info->author, info->copyright};
+  return {info->game, info->author, info->copyright, {}, {}};
 }
 
 }  // namespace tambrel::render

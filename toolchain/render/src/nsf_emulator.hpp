@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "song_names.hpp"
 #include "tambrel/common/result.hpp"
 #include "tambrel/render/stem_files.hpp"
 
@@ -33,10 +34,8 @@ class NsfEmulator {
   Result<void> play(std::span<std::int16_t> mono);
 
   TrackLength trackLength() const;
-  struct Names {
-    std::string title, artist, copyright;
-  };
-  Names names() const;
+  // The file's title, author and copyright, as libgme reads them.
+  SongNames names() const;
 
  private:
   struct EmuDeleter {

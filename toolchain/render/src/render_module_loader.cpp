@@ -21,6 +21,7 @@ RenderModuleRequest requestOf(std::span<const std::uint8_t> nsf, const RenderOpt
   request.nsfBytes = nsf.size();
   request.mixFile = mixFile.c_str();
   request.track = options.track;
+  request.trackName = options.trackName.c_str();
   request.sampleRate = static_cast<int>(options.sampleRate);
   request.bitsPerSample = static_cast<int>(options.depth);
   request.loopCount = options.loopCount;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "nsf_emulator.hpp"
 #include "render_plan.hpp"
@@ -40,6 +41,17 @@ RenderResult<RenderPlan> plan(std::span<const std::uint8_t> nsf, const RenderOpt
   return *planned;
 }
 
+// An album's song is titled by its own name, numbered as players count, its
+// album the NSF's title.
+SongNames namesOf(const NsfEmulator& emulator, const RenderOptions& options) {
+  SongNames names = emulator.names();
+  if (!options.trackName.empty()) {
+    names.album = std::exchange(names.title, options.trackName);
+    names.trackNumber = std::to_string(options.track + 1);
+  }
+  return names;
+}
+
 }  // namespace
 
 RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const RenderOptions& options,
@@ -49,9 +61,8 @@ RenderResult<RenderedWav> renderWav(std::span<const std::uint8_t> nsf, const Ren
   if (!emulator) return renderFailed(emulator.error().reason);
   const RenderResult<RenderPlan> planned = plan(nsf, options, *emulator);
   if (!planned) return Unexpected(planned.error());
-  const NsfEmulator::Names names = emulator->names();
-  Result<std::unique_ptr<WavEncoder>> encoder = WavEncoder::open(
-      options.sampleRate, options.depth, {names.title, names.artist, names.copyright});
+  Result<std::unique_ptr<WavEncoder>> encoder =
+      WavEncoder::open(options.sampleRate, options.depth, namesOf(*emulator, options));
   if (!encoder) return renderFailed(encoder.error().reason);
 
   std::vector<std::int16_t> played(kChunkSamples);

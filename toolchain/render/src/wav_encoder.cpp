@@ -48,7 +48,7 @@ SF_VIRTUAL_IO memoryFile{MemoryFile::length, MemoryFile::seek, MemoryFile::read,
 }  // namespace
 
 Result<std::unique_ptr<WavEncoder>> WavEncoder::open(SampleRate rate, SampleDepth depth,
-                                                     const Names& names) {
+                                                     const SongNames& names) {
   std::unique_ptr<WavEncoder> encoder(new WavEncoder);
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
@@ -61,7 +61,8 @@ Result<std::unique_ptr<WavEncoder>> WavEncoder::open(SampleRate rate, SampleDept
   }
   for (const auto& [kind, text] :
        {std::pair{SF_STR_TITLE, &names.title}, std::pair{SF_STR_ARTIST, &names.artist},
-        std::pair{SF_STR_COPYRIGHT, &names.copyright}}) {
+        std::pair{SF_STR_COPYRIGHT, &names.copyright}, std::pair{SF_STR_ALBUM, &names.album},
+        std::pair{SF_STR_TRACKNUMBER, &names.trackNumber}}) {
     if (!text->empty()) sf_set_string(encoder->sound_, kind, text->c_str());
   }
   return encoder;

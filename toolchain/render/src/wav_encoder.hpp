@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "song_names.hpp"
 #include "tambrel/common/result.hpp"
 #include "tambrel/render/render_options.hpp"
 
@@ -18,11 +19,8 @@ namespace tambrel::render {
 // on disk whole.
 class WavEncoder {
  public:
-  struct Names {
-    std::string title, artist, copyright;  // the INFO chunk's; empty ones are left out
-  };
   static Result<std::unique_ptr<WavEncoder>> open(SampleRate rate, SampleDepth depth,
-                                                  const Names& names);
+                                                  const SongNames& names);
   ~WavEncoder();
   WavEncoder(const WavEncoder&) = delete;
   WavEncoder& operator=(const WavEncoder&) = delete;

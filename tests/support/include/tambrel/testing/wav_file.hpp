@@ -13,7 +13,7 @@ namespace tambrel::testing {
 struct WavFile {
   SF_INFO info{};
   std::vector<std::int32_t> samples;
-  std::string title;
+  std::string title, album, trackNumber;
 
   // Samples in the file's own steps: 16 or 24 bits.
   std::int32_t at(std::size_t index) const {

@@ -22,7 +22,8 @@ struct RenderModuleRequest {
   int introInFrames;  // 1: frames, 0: seconds
   double loop;        // 0 or less: the song ends after the intro
   int loopInFrames;
-  int track;  // the NSF's song, from 0
+  int track;              // the NSF's song, from 0
+  const char* trackName;  // an album's song's name, or ""
 };
 
 struct RenderModuleReport {

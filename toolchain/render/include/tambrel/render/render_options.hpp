@@ -52,6 +52,9 @@ struct RenderOptions {
   // None: libgme's track information, and when that knows nothing either, its
   // default play length followed by the fade.
   std::optional<SongLength> length;
+  // An album's song's own name: the file is titled by it, and its album by
+  // the NSF's title. Empty: titled by the NSF's title alone.
+  std::string trackName;
 };
 
 enum class Stems { None, EachChannel };
