@@ -847,18 +847,20 @@ attack:
         jsr late_counter
         ldy flags,x
 :       tya
-        and #<~(SLUR | GATED)
-        ora #SOUNDING
-        sta flags,x
         and #FULL
-        bne @envelope
+        bne @full
         lda gate_length,x
         sta gate,x
         lda gate_length+1,x
         sta gate+1,x
-        lda flags,x
-        ora #GATED
-        sta flags,x
+        tya
+        and #<~SLUR
+        ora #SOUNDING | GATED
+        bne @flags              ; always
+@full:  tya
+        and #<~(SLUR | GATED)
+        ora #SOUNDING
+@flags: sta flags,x
 @envelope:
         tya
         lsr a                   ; SLUR: the running envelopes go on
@@ -1231,17 +1233,22 @@ cmd_call:
 ; count is 0 outside a loop: the first arrival sets it, each later one
 ; counts a pass off, and at 0 the track goes on past the address.
 cmd_loop:
-        read_stream
-        ldy loop_count,x
+        lda loop_count,x
         bne loop_counted
+        read_stream
         sta loop_count,x
         jmp go_to_address
 loop_counted:
         dec loop_count,x
+        beq loop_left
+        inc stream,x            ; past the count
         bne go_to_address
-        clc
+        inc stream+1,x
+        bne go_to_address       ; always: song data lies above $8000
+loop_left:
+        clc                     ; past the count and the address
         lda stream,x
-        adc #2
+        adc #3
         sta stream,x
         bcc :+
         inc stream+1,x
@@ -1329,12 +1336,22 @@ cmd_end:
         lda song_header+HDR_LOOP,x
         sta stream,x
         lda flags,x
-        and #<~LATE
-        sta flags,x
         and #FRACTIONAL
         bne :+
-        jmp fetch               ; every pass starts alike
-:       clc                     ; kept below 0: passing 0 takes the denominator
+        jmp fetch               ; every pass starts alike, and none late
+:       lda flags,x
+        and #<~LATE
+        sta flags,x
+        lda song_header+HDR_DENOM+1,x
+        bne @wide
+        clc                     ; a denominator below 256 takes the low byte
+        lda accum,x             ; alone: the others stay $FF
+        adc song_header+HDR_STEP,x
+        bcc :+
+        sbc song_header+HDR_DENOM,x ; carry set: passing 0 takes the denominator
+:       sta accum,x
+        jmp fetch
+@wide:  clc                     ; kept below 0: passing 0 takes the denominator
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
