@@ -662,6 +662,26 @@ void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
   out.word(releaseStart + static_cast<unsigned>(tail->jumpTo));
 }
 
+// A track whose loop, from the loop target to its end, is the same
+// commands several times over: with passes of whole frames the end starts
+// them again itself, so they are kept once. The driver plays the same
+// commands on the same frames, and at the wrap, where every voice may leave
+// its repeats at once, it reads no loop, return or call.
+void withRepeatedPassOnce(std::vector<std::uint8_t>& track, std::size_t loopTarget) {
+  if (track.empty() || track.back() != bc::kEnd || loopTarget >= track.size()) return;
+  const std::size_t end = track.size() - 1;
+  const std::size_t length = end - loopTarget;
+  const auto first = track.begin() + std::ptrdiff_t(loopTarget);
+  for (std::size_t period = 0; 2 * period <= length;) {
+    period += commandSize(track, loopTarget + period);
+    if (2 * period > length || length % period != 0) continue;
+    if (std::equal(first + std::ptrdiff_t(period), track.begin() + std::ptrdiff_t(end), first)) {
+      track.erase(first + std::ptrdiff_t(period), track.begin() + std::ptrdiff_t(end));
+      return;
+    }
+  }
+}
+
 // Leaves room for the bank command, and the last slot's piece below the
 // vectors at $FFFA.
 constexpr std::size_t kPieceBytes = 0x1000 - 6;
@@ -831,7 +851,12 @@ BankedSongData encode(const Song& song, std::uint16_t base,
                                loops ? loopTiming(*song.tracks[v].loop).denominator : 1};
     std::vector<std::uint8_t> bytes;
     std::optional<std::size_t> loopOffset = TrackEncoder(context, bytes).encode(track);
-    if (repeats == Repeats::AsLoops) bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    if (repeats == Repeats::AsLoops) {
+      if (loopOffset && loopTiming(*song.tracks[v].loop).step == 0) {
+        withRepeatedPassOnce(bytes, *loopOffset);
+      }
+      bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    }
     encoded.trackBytes[v] = bytes.size();
     const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
     if (!trackSlot) {
