@@ -755,8 +755,10 @@ void withRepeatedPassOnce(std::vector<std::uint8_t>& track, std::size_t loopTarg
 }
 
 // The instruments that save the most commands: each set of a duty
-// envelope, tone, sound and pitch envelope that the commands before two
-// notes or more would set, two of them at least, the most used first.
+// envelope, tone, sound and pitch envelope that two or more of their
+// commands before a note would set, the most used first. One used once
+// still costs its entry's 8 bytes for a few: it comes where a part starts
+// its sound, often on several voices at once, the frames that cost most.
 Instruments instrumentsOf(const Song& song, const std::array<PlayableTrack, kVoiceCount>& tracks,
                           const std::array<std::int16_t, 0x800>& pitchIndex,
                           const std::map<int, SamplePlacement>& samples) {
@@ -770,9 +772,7 @@ Instruments instrumentsOf(const Song& song, const std::array<PlayableTrack, kVoi
     TrackEncoder(context, bytes).encode(tracks[v]);
   }
   std::vector<std::pair<std::size_t, Instrument>> byUse;
-  for (const auto& [instrument, count] : uses) {
-    if (count >= 2) byUse.emplace_back(count, instrument);
-  }
+  for (const auto& [instrument, count] : uses) byUse.emplace_back(count, instrument);
   std::stable_sort(byUse.begin(), byUse.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   Instruments chosen;
