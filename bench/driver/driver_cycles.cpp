@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "benchmark_song.hpp"
 #include "sim65_runner.hpp"
@@ -70,18 +71,53 @@ double averageOf(const std::vector<std::uint64_t>& values) {
   return double(std::accumulate(values.begin(), values.end(), 0ull)) / double(values.size());
 }
 
+// The frames on which a voice is back at its loop target, from the second
+// pass on, up to `frames`: pass k starts on floor(start + 1/2 + k x pass).
+std::vector<std::size_t> loopWraps(const tambrel::driver::Song& song, std::size_t frames) {
+  std::vector<std::size_t> wraps;
+  for (const tambrel::driver::Track& track : song.tracks) {
+    if (!track.loop || track.events.empty()) continue;
+    const tambrel::driver::FrameTime start = track.loop->start, pass = track.loop->passLength;
+    if (pass.num == 0) continue;
+    const std::uint64_t den = 2 * start.den * pass.den;
+    for (std::uint64_t k = 1;; ++k) {
+      const std::uint64_t frame =
+          (2 * start.num * pass.den + start.den * pass.den + 2 * k * pass.num * start.den) / den;
+      if (frame > frames) break;
+      wraps.push_back(frame);
+    }
+  }
+  return wraps;
+}
+
+// The peak over the frames in `wraps` (from 1, as call n of play is frame
+// n) and the frame where it happens, as words.
+std::string wrapPeak(const std::vector<std::uint64_t>& perCall,
+                     const std::vector<std::size_t>& wraps) {
+  std::uint64_t peak = 0;
+  std::size_t peakFrame = 0;
+  for (const std::size_t frame : wraps) {
+    if (frame >= 1 && frame <= perCall.size() && perCall[frame - 1] > peak) {
+      peak = perCall[frame - 1];
+      peakFrame = frame;
+    }
+  }
+  if (peakFrame == 0) return "no loop wrap";
+  return "at the loop wraps " + std::to_string(peak) + " (frame " + std::to_string(peakFrame) + ")";
+}
+
 // An example song, compiled in this process as the program's export does.
-std::vector<std::uint8_t> compiledSong(const std::filesystem::path& song) {
+tambrel::mml::CompileResult compiledSong(const std::filesystem::path& song) {
   std::ifstream input(song, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
   if (!input.good() && !input.eof()) throw std::runtime_error("cannot read " + song.string());
   tambrel::mml::CompileOptions options;
   options.sourceDirectory = song.parent_path().empty() ? "." : song.parent_path();
   options.soundConverter = tambrel::mml::dmcSoundConverter();
-  const tambrel::mml::CompileResult result =
+  tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(bytes, song.filename().string(), options);
   if (result.hasErrors) throw std::runtime_error(song.string() + " does not compile");
-  return result.nsf;
+  return result;
 }
 
 }  // namespace
@@ -104,7 +140,8 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    const auto build = tambrel::driver::buildNsf(tambrel::bench::benchmarkSong(effects));
+    const tambrel::driver::Song benchmark = tambrel::bench::benchmarkSong(effects);
+    const auto build = tambrel::driver::buildNsf(benchmark);
     if (build.image.empty()) throw std::runtime_error("the benchmark song does not fit");
     tambrel::bench::Sim65Runner sim65(TAMBREL_SIM65);
     const Cycles cycles = countCycles(sim65, build.image, frames);
@@ -119,8 +156,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(cycles.init));
     std::printf(
         "play over %zu frames (JSR and RTS included): average %.1f cycles, peak %llu "
-        "cycles (frame %td); targets: average <= 900, peak <= 2000\n",
-        perCall.size(), average, static_cast<unsigned long long>(peak), peakFrame);
+        "cycles (frame %td), %s; targets: average <= 900, peak <= 2000\n",
+        perCall.size(), average, static_cast<unsigned long long>(peak), peakFrame,
+        wrapPeak(perCall, loopWraps(benchmark, perCall.size())).c_str());
     if (std::getenv("TAMBREL_BENCH_FRAMES")) {
       for (std::size_t i = 0; i < perCall.size(); ++i)
         std::printf("%zu %llu\n", i, (unsigned long long)perCall[i]);
@@ -132,12 +170,15 @@ int main(int argc, char** argv) {
     }
     // The examples are reported beside it; the targets are the benchmark song's.
     for (const std::filesystem::path& song : songs) {
-      const Cycles songCycles = countCycles(sim65, compiledSong(song), frames);
+      const tambrel::mml::CompileResult compiled = compiledSong(song);
+      const Cycles songCycles = countCycles(sim65, compiled.nsf, frames);
       const auto songPeak = std::max_element(songCycles.perCall.begin(), songCycles.perCall.end());
-      std::printf("%s over %zu frames: average %.1f cycles, peak %llu cycles (frame %td)\n",
+      std::printf("%s over %zu frames: average %.1f cycles, peak %llu cycles (frame %td), %s\n",
                   song.filename().c_str(), songCycles.perCall.size(), averageOf(songCycles.perCall),
                   static_cast<unsigned long long>(*songPeak),
-                  songPeak - songCycles.perCall.begin() + 1);
+                  songPeak - songCycles.perCall.begin() + 1,
+                  wrapPeak(songCycles.perCall, loopWraps(compiled.song, songCycles.perCall.size()))
+                      .c_str());
     }
     return average <= 900 && peak <= 2000 ? 0 : 1;
   } catch (const std::exception& error) {

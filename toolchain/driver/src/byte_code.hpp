@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kVibrato = 0x00;   // extended, + delay, quarter (
 inline constexpr std::uint8_t kArpeggio = 0x01;  // extended, + arpeggio 0-127, or none
 inline constexpr std::uint8_t kNoArpeggio = 0xFF;
 inline constexpr std::uint8_t kSweep = 0x02;            // extended, + the sweep register, 0: none
-inline constexpr std::uint8_t kEnvelopeAbove61 = 0x03;  // extended, + envelope 62-255
+inline constexpr std::uint8_t kEnvelopeAbove47 = 0x03;  // extended, + envelope 48-255
 inline constexpr std::uint8_t kBank = 0x04;     // extended, + a bank: the track goes on in it
 inline constexpr std::uint8_t kBankEnd = 0x05;  // extended, + the loop target's bank, then as kEnd
 inline constexpr std::uint8_t kVibratoStep = 0x8F;  // + 16 bits: timer steps a frame, 8.8
@@ -45,8 +45,12 @@ inline constexpr std::uint8_t kReturn = 0xBE;
 // After a run of commands: + the passes after the first, then the run's
 // first byte, 16 bits.
 inline constexpr std::uint8_t kLoop = 0xBF;
-inline constexpr std::uint8_t kEnvelope = 0xC0;  // + envelope 0-61
-inline constexpr unsigned kShortEnvelopes = 62;
+inline constexpr std::uint8_t kEnvelope = 0xC0;  // + envelope 0-47
+inline constexpr unsigned kShortEnvelopes = 48;
+// + instrument 0-13: the duty envelope, tone, volume or envelope and pitch
+// envelope of the following notes at once, from the instrument table.
+inline constexpr std::uint8_t kInstrument = 0xF0;
+inline constexpr unsigned kInstruments = 14;
 // Commands of most notes with a slide or an arpeggio, one byte each.
 inline constexpr std::uint8_t kSlide = 0xFE;         // + frames (0: none), offset + 1/2, step
 inline constexpr std::uint8_t kArpeggioNote = 0xFF;  // + the note's number
@@ -78,6 +82,11 @@ inline constexpr std::size_t kHeaderBank = 106;
 inline constexpr std::size_t kHeaderSlot = 107;
 inline constexpr std::size_t kHeaderSlotStart = 108;
 inline constexpr std::size_t kHeaderSize = kHeaderSlotStart + 4 * 4 + 1;
+// The instrument table follows the header: for each instrument, the duty
+// envelope's address (high byte 0: none), the tone as the driver keeps it,
+// the envelope's address or (high byte 0) the constant volume, the pitch
+// envelope's address (high byte 0: none), and a byte unused.
+inline constexpr std::size_t kInstrumentBytes = 8;
 
 inline constexpr std::size_t kPitchTableSize = 128;
 inline constexpr std::uint32_t kMaxEventFrames = 65000;  // longer events are split

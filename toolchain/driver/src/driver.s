@@ -36,6 +36,12 @@ HDR_TABLES = 80    ; thirteen table pointers; the first two copied to pitch_lo_p
 HDR_BANK   = 106   ; bank of the track's first byte, 0: none (bank-free)
 HDR_SLOT   = 107   ; the 4 KB slot (0-7) that the track's banks are mapped in
 HDR_SLOT_START = 108 ; that slot's first address, high byte
+HDR_SIZE   = 125
+; The instrument table follows the header: eight bytes an instrument, the
+; duty envelope (high byte 0: none), the tone, the envelope (high byte 0:
+; the constant volume in the low byte), the pitch envelope (high byte 0:
+; none), one unused.
+INSTRUMENTS = song_header + HDR_SIZE
 
 .segment "ZEROPAGE"
 block_a:      .res 20
@@ -847,18 +853,20 @@ attack:
         jsr late_counter
         ldy flags,x
 :       tya
-        and #<~(SLUR | GATED)
-        ora #SOUNDING
-        sta flags,x
         and #FULL
-        bne @envelope
+        bne @full
         lda gate_length,x
         sta gate,x
         lda gate_length+1,x
         sta gate+1,x
-        lda flags,x
-        ora #GATED
-        sta flags,x
+        tya
+        and #<~SLUR
+        ora #SOUNDING | GATED
+        bne @flags              ; always
+@full:  tya
+        and #<~(SLUR | GATED)
+        ora #SOUNDING
+@flags: sta flags,x
 @envelope:
         tya
         lsr a                   ; SLUR: the running envelopes go on
@@ -920,9 +928,9 @@ setting:
         jmp fetch
 
 set_envelope:
-        cmp #$FE
-        bcs slide_or_arpeggio_note
-        and #$3F
+        cmp #$F0
+        bcs instrument_or_note
+        and #$3F                ; $C0-$EF: envelopes 0-47
 ; A = the envelope's number.
 set_envelope_number:
         tay
@@ -953,6 +961,45 @@ set_tone:
 @noise: lsr a                   ; mode 1 becomes bit 7 of $400E
         ror a
         sta tone,x
+        jmp fetch
+
+instrument_or_note:
+        cmp #$FE
+        bcs slide_or_arpeggio_note
+; $F0-$FD: instrument 0-13, the duty envelope, tone, volume or envelope and
+; pitch envelope of the next attack (and of a slurred note right after) at
+; once, as their own commands set them, from the table after the header:
+; one read and dispatch, and no table look-up.
+set_instrument:
+        asl a                   ; $F0 + n: Y = $80 + 8n
+        asl a
+        asl a
+        tay
+        lda INSTRUMENTS-$80,y
+        sta next_tenv,x
+        sta tenv,x
+        lda INSTRUMENTS-$80+1,y
+        sta next_tenv+1,x
+        sta tenv+1,x
+        lda INSTRUMENTS-$80+2,y
+        sta tone,x
+        lda INSTRUMENTS-$80+4,y
+        sta next_env+1,x
+        sta env+1,x
+        bne @envelope
+        lda INSTRUMENTS-$80+3,y ; high byte 0: a constant volume, 0-15
+        sta volume,x
+        bpl @pitch              ; always
+@envelope:
+        lda INSTRUMENTS-$80+3,y
+        sta next_env,x
+        sta env,x
+@pitch: lda INSTRUMENTS-$80+5,y
+        sta next_penv,x
+        sta penv,x
+        lda INSTRUMENTS-$80+6,y
+        sta next_penv+1,x
+        sta penv+1,x
         jmp fetch
 
 ; $FE and $FF: the commands of notes that glide or play an arpeggio, one
@@ -1179,8 +1226,8 @@ cmd_sweep:
         sta timer_high,x
         jmp fetch
 
-; Envelopes 62 to 255, as $C0-$FD name the first 62.
-cmd_envelope_above61:
+; Envelopes 48 to 255, as $C0-$EF name the first 48.
+cmd_envelope_above47:
         read_stream
         jmp set_envelope_number
 
@@ -1231,17 +1278,22 @@ cmd_call:
 ; count is 0 outside a loop: the first arrival sets it, each later one
 ; counts a pass off, and at 0 the track goes on past the address.
 cmd_loop:
-        read_stream
-        ldy loop_count,x
+        lda loop_count,x
         bne loop_counted
+        read_stream
         sta loop_count,x
         jmp go_to_address
 loop_counted:
         dec loop_count,x
+        beq loop_left
+        inc stream,x            ; past the count
         bne go_to_address
-        clc
+        inc stream+1,x
+        bne go_to_address       ; always: song data lies above $8000
+loop_left:
+        clc                     ; past the count and the address
         lda stream,x
-        adc #2
+        adc #3
         sta stream,x
         bcc :+
         inc stream+1,x
@@ -1329,12 +1381,22 @@ cmd_end:
         lda song_header+HDR_LOOP,x
         sta stream,x
         lda flags,x
-        and #<~LATE
-        sta flags,x
         and #FRACTIONAL
         bne :+
-        jmp fetch               ; every pass starts alike
-:       clc                     ; kept below 0: passing 0 takes the denominator
+        jmp fetch               ; every pass starts alike, and none late
+:       lda flags,x
+        and #<~LATE
+        sta flags,x
+        lda song_header+HDR_DENOM+1,x
+        bne @wide
+        clc                     ; a denominator below 256 takes the low byte
+        lda accum,x             ; alone: the others stay $FF
+        adc song_header+HDR_STEP,x
+        bcc :+
+        sbc song_header+HDR_DENOM,x ; carry set: passing 0 takes the denominator
+:       sta accum,x
+        jmp fetch
+@wide:  clc                     ; kept below 0: passing 0 takes the denominator
         lda accum,x
         adc song_header+HDR_STEP,x
         sta accum,x
@@ -1377,7 +1439,7 @@ commands:
         .addr cmd_vibrato_step
 ; The commands after $8E, by the byte that follows it.
 extended_commands:
-        .addr cmd_vibrato, cmd_arpeggio, cmd_sweep, cmd_envelope_above61, cmd_bank
+        .addr cmd_vibrato, cmd_arpeggio, cmd_sweep, cmd_envelope_above47, cmd_bank
         .addr cmd_bank_end
 ; Pulse timers of notes 0 (o0 c) to 127, at most $7FF: the arpeggio's
 ; notes (the triangle's a note number 12 higher).

@@ -169,6 +169,31 @@ std::map<std::uint16_t, std::uint8_t> pitchTable(
   return table;
 }
 
+// A sound as the settings hold it: an envelope's number with this flag, or
+// a constant volume.
+constexpr unsigned kEnvelopeFlag = 0x100;
+
+// What one instrument command sets at once: the duty envelope, the tone as
+// the driver keeps it (the pulse's duty bits, the noise's mode bit; 0 on
+// the triangle, which has neither), the volume or envelope and the pitch
+// envelope, as TrackEncoder's settings name them.
+struct Instrument {
+  unsigned duty = 0, tone = 0, sound = 0, pitch = 0;
+  auto operator<=>(const Instrument&) const = default;
+};
+
+// The instruments of a song, by their number in the table after the
+// header; or, while they are chosen, how often each would save commands.
+struct Instruments {
+  std::map<Instrument, unsigned> numbers;
+  std::map<Instrument, std::size_t>* uses = nullptr;
+};
+
+std::uint32_t loopDenominator(const Song& song, std::size_t voice) {
+  const std::optional<Loop>& loop = song.tracks[voice].loop;
+  return loop ? loopTiming(*loop).denominator : 1;
+}
+
 struct TrackContext {
   Voice voice;
   const Song& song;
@@ -177,6 +202,7 @@ struct TrackContext {
   const std::array<std::int16_t, 0x800>& pitchIndex;
   const std::map<int, SamplePlacement>& samples;
   std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
+  const Instruments& instruments;
 };
 
 bool hasEnvelope(const Song& song, const Event& event) {
@@ -375,8 +401,7 @@ class TrackEncoder {
   }
 
   static constexpr std::uint32_t kFullGate = 0;  // the note sounds its whole length
-  static constexpr unsigned kEnvelopeFlag = 0x100;
-  static constexpr unsigned kNoVibrato = 0;  // else its delay x 256 + its quarter
+  static constexpr unsigned kNoVibrato = 0;      // else its delay x 256 + its quarter
 
   // What the driver's init sets up.
   static Settings initialState(Voice voice) {
@@ -537,33 +562,51 @@ class TrackEncoder {
     return wanted;
   }
 
+  // The instrument that sets the wanted duty envelope, tone, sound and pitch
+  // envelope, when the voice wants all that it has of them.
+  std::optional<Instrument> instrumentOf(const Settings& wanted) const {
+    const Voice voice = context_.voice;
+    if (voice == Voice::Dpcm || !wanted.sound || !wanted.pitch) return std::nullopt;
+    if (voice == Voice::Triangle)
+      return Instrument{bc::kNoDutyEnvelope, 0, *wanted.sound, *wanted.pitch};
+    if (!wanted.duty || !wanted.tone) return std::nullopt;
+    static constexpr std::array<unsigned, 4> kDutyBits{0x30, 0x70, 0xB0, 0xF0};
+    const unsigned tone =
+        voice == Voice::Noise ? (*wanted.tone & 1) << 7 : kDutyBits[*wanted.tone & 3];
+    return Instrument{*wanted.duty, tone, *wanted.sound, *wanted.pitch};
+  }
+
+  // How many of the duty envelope, tone, sound and pitch envelope commands
+  // the wanted values need.
+  int instrumentCommands(const Settings& wanted) const {
+    const bool duty = wanted.duty && wanted.duty != known_.duty;
+    // A duty envelope of none leaves the tone unknown.
+    const bool tone = wanted.tone &&
+                      (wanted.tone != known_.tone || (duty && *wanted.duty == bc::kNoDutyEnvelope));
+    return int(duty) + int(tone) + int(wanted.sound && wanted.sound != known_.sound) +
+           int(wanted.pitch && wanted.pitch != known_.pitch);
+  }
+
+  // An instrument in place of two or more of its commands: one read and
+  // dispatch, and the envelopes' addresses without their tables.
+  bool appliedAsInstrument(const Settings& wanted) {
+    const std::optional<Instrument> instrument = instrumentOf(wanted);
+    if (!instrument || instrumentCommands(wanted) < 2) return false;
+    if (context_.instruments.uses) {
+      ++(*context_.instruments.uses)[*instrument];
+      return false;
+    }
+    const auto found = context_.instruments.numbers.find(*instrument);
+    if (found == context_.instruments.numbers.end()) return false;
+    out_.byte(bc::kInstrument + found->second);
+    // The tone, sound and pitch envelope are known as after their commands.
+    if (wanted.duty) known_.duty = wanted.duty;
+    return true;
+  }
+
   // Commands for the wanted values that the driver does not hold yet.
   void apply(const Settings& wanted) {
-    if (wanted.duty && wanted.duty != known_.duty) {
-      out_.byte(bc::kDutyEnvelope);
-      out_.byte(*wanted.duty);
-      // The envelope's duties have replaced the tone in the driver.
-      if (*wanted.duty == bc::kNoDutyEnvelope) known_.tone.reset();
-      known_.duty = wanted.duty;
-    }
-    if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
-    if (wanted.sound && wanted.sound != known_.sound) {
-      const unsigned sound = *wanted.sound;
-      const unsigned envelope = sound & 0xFF;
-      if (!(sound & kEnvelopeFlag)) {
-        out_.byte(bc::kVolume + sound);
-      } else if (envelope < bc::kShortEnvelopes) {
-        out_.byte(bc::kEnvelope + envelope);
-      } else {
-        out_.byte(bc::kExtended);
-        out_.byte(bc::kEnvelopeAbove61);
-        out_.byte(envelope);
-      }
-    }
-    if (wanted.pitch && wanted.pitch != known_.pitch) {
-      out_.byte(bc::kPitchEnvelope);
-      out_.byte(*wanted.pitch);
-    }
+    if (!appliedAsInstrument(wanted)) applyInstrumentSettings(wanted);
     if (wanted.vibrato && wanted.vibrato != known_.vibrato) {
       out_.byte(bc::kExtended);
       out_.byte(bc::kVibrato);
@@ -594,6 +637,35 @@ class TrackEncoder {
     if (wanted.sound) known_.sound = wanted.sound;
     if (wanted.gate) known_.gate = wanted.gate;
     if (wanted.length) known_.length = wanted.length;
+  }
+
+  // The commands of an instrument's settings, each on its own.
+  void applyInstrumentSettings(const Settings& wanted) {
+    if (wanted.duty && wanted.duty != known_.duty) {
+      out_.byte(bc::kDutyEnvelope);
+      out_.byte(*wanted.duty);
+      // The envelope's duties have replaced the tone in the driver.
+      if (*wanted.duty == bc::kNoDutyEnvelope) known_.tone.reset();
+      known_.duty = wanted.duty;
+    }
+    if (wanted.tone && wanted.tone != known_.tone) out_.byte(bc::kTone + *wanted.tone);
+    if (wanted.sound && wanted.sound != known_.sound) {
+      const unsigned sound = *wanted.sound;
+      const unsigned envelope = sound & 0xFF;
+      if (!(sound & kEnvelopeFlag)) {
+        out_.byte(bc::kVolume + sound);
+      } else if (envelope < bc::kShortEnvelopes) {
+        out_.byte(bc::kEnvelope + envelope);
+      } else {
+        out_.byte(bc::kExtended);
+        out_.byte(bc::kEnvelopeAbove47);
+        out_.byte(envelope);
+      }
+    }
+    if (wanted.pitch && wanted.pitch != known_.pitch) {
+      out_.byte(bc::kPitchEnvelope);
+      out_.byte(*wanted.pitch);
+    }
   }
 
   void gate(std::uint32_t frames) {
@@ -662,6 +734,54 @@ void SteppedEnvelope::write(ByteWriter& out, unsigned base) const {
   out.word(releaseStart + static_cast<unsigned>(tail->jumpTo));
 }
 
+// A track whose loop, from the loop target to its end, is the same
+// commands several times over: with passes of whole frames the end starts
+// them again itself, so they are kept once. The driver plays the same
+// commands on the same frames, and at the wrap, where every voice may leave
+// its repeats at once, it reads no loop, return or call.
+void withRepeatedPassOnce(std::vector<std::uint8_t>& track, std::size_t loopTarget) {
+  if (track.empty() || track.back() != bc::kEnd || loopTarget >= track.size()) return;
+  const std::size_t end = track.size() - 1;
+  const std::size_t length = end - loopTarget;
+  const auto first = track.begin() + std::ptrdiff_t(loopTarget);
+  for (std::size_t period = 0; 2 * period <= length;) {
+    period += commandSize(track, loopTarget + period);
+    if (2 * period > length || length % period != 0) continue;
+    if (std::equal(first + std::ptrdiff_t(period), track.begin() + std::ptrdiff_t(end), first)) {
+      track.erase(first + std::ptrdiff_t(period), track.begin() + std::ptrdiff_t(end));
+      return;
+    }
+  }
+}
+
+// The instruments that save the most commands: each set of a duty
+// envelope, tone, sound and pitch envelope that two or more of their
+// commands before a note would set, the most used first. One used once
+// still costs its entry's 8 bytes for a few: it comes where a part starts
+// its sound, often on several voices at once, the frames that cost most.
+Instruments instrumentsOf(const Song& song, const std::array<PlayableTrack, kVoiceCount>& tracks,
+                          const std::array<std::int16_t, 0x800>& pitchIndex,
+                          const std::map<int, SamplePlacement>& samples) {
+  std::map<Instrument, std::size_t> uses;
+  const Instruments counting{{}, &uses};
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    if (tracks[v].events.empty()) continue;
+    const TrackContext context{static_cast<Voice>(v),    song,    pitchIndex, samples,
+                               loopDenominator(song, v), counting};
+    std::vector<std::uint8_t> bytes;
+    TrackEncoder(context, bytes).encode(tracks[v]);
+  }
+  std::vector<std::pair<std::size_t, Instrument>> byUse;
+  for (const auto& [instrument, count] : uses) byUse.emplace_back(count, instrument);
+  std::stable_sort(byUse.begin(), byUse.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  Instruments chosen;
+  for (std::size_t i = 0; i < byUse.size() && i < bc::kInstruments; ++i) {
+    chosen.numbers[byUse[i].second] = static_cast<unsigned>(i);
+  }
+  return chosen;
+}
+
 // Leaves room for the bank command, and the last slot's piece below the
 // vectors at $FFFA.
 constexpr std::size_t kPieceBytes = 0x1000 - 6;
@@ -711,10 +831,16 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   }
   const std::size_t arpeggioSlots = arpeggios.empty() ? 0 : std::size_t(arpeggios.back()) + 1;
 
+  std::array<std::int16_t, 0x800> pitchIndex;
+  pitchIndex.fill(-1);
+  for (const auto& [pitch, index] : pitches) pitchIndex[pitch & 0x7FF] = index;
+  const Instruments instruments = instrumentsOf(song, tracks, pitchIndex, samples);
+
   BankedSongData encoded;
   std::vector<std::uint8_t>& data = encoded.data;
   std::vector<std::vector<std::uint8_t>>& banks = encoded.banks;
-  data.assign(bc::kHeaderSize, 0);
+  // The instrument table, filled in once the envelopes' addresses are known.
+  data.assign(bc::kHeaderSize + bc::kInstrumentBytes * instruments.numbers.size(), 0);
   ByteWriter out(data);
   auto address = [&]() { return static_cast<unsigned>(base + out.size()); };
   auto setBytes = [&](std::size_t offset, std::uint32_t value, std::size_t count) {
@@ -725,9 +851,6 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   auto setWord = [&](std::size_t offset, unsigned value) { setBytes(offset, value, 2); };
 
   // Tables, in the order of the header's pointers.
-  std::array<std::int16_t, 0x800> pitchIndex;
-  pitchIndex.fill(-1);
-  for (const auto& [pitch, index] : pitches) pitchIndex[pitch & 0x7FF] = index;
   std::vector<std::uint16_t> pitchByIndex(pitches.size());
   for (const auto& [pitch, index] : pitches) pitchByIndex[index] = pitch;
   const std::array<std::size_t, bc::kTableCount> tableSizes{
@@ -788,6 +911,17 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   }
   for (unsigned a : steppedAddress[0]) out.byte(a & 0xFF);
   for (unsigned a : steppedAddress[0]) out.byte(a >> 8);
+  for (const auto& [instrument, number] : instruments.numbers) {
+    const std::size_t at = bc::kHeaderSize + bc::kInstrumentBytes * number;
+    const auto address = [&](std::size_t kind, unsigned value, unsigned none) {
+      return value == none ? 0 : steppedAddress[kind][value];
+    };
+    setWord(at, address(1, instrument.duty, bc::kNoDutyEnvelope));
+    data[at + 2] = static_cast<std::uint8_t>(instrument.tone);
+    const bool envelope = instrument.sound & kEnvelopeFlag;
+    setWord(at + 3, envelope ? steppedAddress[0][instrument.sound & 0xFF] : instrument.sound);
+    setWord(at + 5, address(2, instrument.pitch, bc::kNoPitchEnvelope));
+  }
 
   for (std::size_t s = 0; s < sampleSlots; ++s) {
     const auto found = samples.find(int(s));
@@ -827,11 +961,16 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     if (track.events.empty()) continue;
     const std::size_t slot = 4 * v;
     const bool loops = song.tracks[v].loop.has_value();
-    const TrackContext context{static_cast<Voice>(v), song, pitchIndex, samples,
-                               loops ? loopTiming(*song.tracks[v].loop).denominator : 1};
+    const TrackContext context{static_cast<Voice>(v),    song,       pitchIndex, samples,
+                               loopDenominator(song, v), instruments};
     std::vector<std::uint8_t> bytes;
     std::optional<std::size_t> loopOffset = TrackEncoder(context, bytes).encode(track);
-    if (repeats == Repeats::AsLoops) bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    if (repeats == Repeats::AsLoops) {
+      if (loopOffset && loopTiming(*song.tracks[v].loop).step == 0) {
+        withRepeatedPassOnce(bytes, *loopOffset);
+      }
+      bytes = withRepeatsAsLoops(bytes, 0, loopOffset);
+    }
     encoded.trackBytes[v] = bytes.size();
     const std::optional<unsigned> trackSlot = plan ? plan->slots[v] : std::nullopt;
     if (!trackSlot) {
