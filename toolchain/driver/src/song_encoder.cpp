@@ -182,11 +182,16 @@ struct Instrument {
   auto operator<=>(const Instrument&) const = default;
 };
 
-// The instruments of a song, by their number in the table after the
-// header; or, while they are chosen, how often each would save commands.
+// Where a track sets two or more of an instrument's values by their own
+// commands: its bytes [start, end), which the instrument can stand for.
+struct InstrumentUse {
+  Instrument instrument;
+  std::size_t start, end;
+};
+
+// The instruments of a song, by their number in the table after the header.
 struct Instruments {
   std::map<Instrument, unsigned> numbers;
-  std::map<Instrument, std::size_t>* uses = nullptr;
 };
 
 std::uint32_t loopDenominator(const Song& song, std::size_t voice) {
@@ -201,8 +206,8 @@ struct TrackContext {
   // look-up for every note.
   const std::array<std::int16_t, 0x800>& pitchIndex;
   const std::map<int, SamplePlacement>& samples;
-  std::uint32_t loopDenominator;  // of the loop's accumulator, 1 without a loop
-  const Instruments& instruments;
+  std::uint32_t loopDenominator;               // of the loop's accumulator, 1 without a loop
+  std::vector<InstrumentUse>& instrumentUses;  // noted as the track is encoded
 };
 
 bool hasEnvelope(const Song& song, const Event& event) {
@@ -587,26 +592,21 @@ class TrackEncoder {
            int(wanted.pitch && wanted.pitch != known_.pitch);
   }
 
-  // An instrument in place of two or more of its commands: one read and
-  // dispatch, and the envelopes' addresses without their tables.
-  bool appliedAsInstrument(const Settings& wanted) {
+  // The commands of an instrument's settings, each on its own; where two or
+  // more of them set an instrument's values, their place is noted, for an
+  // instrument to stand for them (one read and dispatch, and the envelopes'
+  // addresses without their tables), as it leaves the driver as they do.
+  void applyNotingInstrument(const Settings& wanted) {
     const std::optional<Instrument> instrument = instrumentOf(wanted);
-    if (!instrument || instrumentCommands(wanted) < 2) return false;
-    if (context_.instruments.uses) {
-      ++(*context_.instruments.uses)[*instrument];
-      return false;
-    }
-    const auto found = context_.instruments.numbers.find(*instrument);
-    if (found == context_.instruments.numbers.end()) return false;
-    out_.byte(bc::kInstrument + found->second);
-    // The tone, sound and pitch envelope are known as after their commands.
-    if (wanted.duty) known_.duty = wanted.duty;
-    return true;
+    const bool noted = instrument && instrumentCommands(wanted) >= 2;
+    const std::size_t start = out_.size();
+    applyInstrumentSettings(wanted);
+    if (noted) context_.instrumentUses.push_back({*instrument, start, out_.size()});
   }
 
   // Commands for the wanted values that the driver does not hold yet.
   void apply(const Settings& wanted) {
-    if (!appliedAsInstrument(wanted)) applyInstrumentSettings(wanted);
+    applyNotingInstrument(wanted);
     if (wanted.vibrato && wanted.vibrato != known_.vibrato) {
       out_.byte(bc::kExtended);
       out_.byte(bc::kVibrato);
@@ -759,20 +759,13 @@ void withRepeatedPassOnce(std::vector<std::uint8_t>& track, std::size_t loopTarg
 // commands before a note would set, the most used first. One used once
 // still costs its entry's 8 bytes for a few: it comes where a part starts
 // its sound, often on several voices at once, the frames that cost most.
-Instruments instrumentsOf(const Song& song, const std::array<PlayableTrack, kVoiceCount>& tracks,
-                          const std::array<std::int16_t, 0x800>& pitchIndex,
-                          const std::map<int, SamplePlacement>& samples) {
-  std::map<Instrument, std::size_t> uses;
-  const Instruments counting{{}, &uses};
-  for (std::size_t v = 0; v < kVoiceCount; ++v) {
-    if (tracks[v].events.empty()) continue;
-    const TrackContext context{static_cast<Voice>(v),    song,    pitchIndex, samples,
-                               loopDenominator(song, v), counting};
-    std::vector<std::uint8_t> bytes;
-    TrackEncoder(context, bytes).encode(tracks[v]);
+Instruments instrumentsOf(const std::array<std::vector<InstrumentUse>, kVoiceCount>& uses) {
+  std::map<Instrument, std::size_t> counts;
+  for (const std::vector<InstrumentUse>& voiceUses : uses) {
+    for (const InstrumentUse& use : voiceUses) ++counts[use.instrument];
   }
   std::vector<std::pair<std::size_t, Instrument>> byUse;
-  for (const auto& [instrument, count] : uses) byUse.emplace_back(count, instrument);
+  for (const auto& [instrument, count] : counts) byUse.emplace_back(count, instrument);
   std::stable_sort(byUse.begin(), byUse.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   Instruments chosen;
@@ -780,6 +773,29 @@ Instruments instrumentsOf(const Song& song, const std::array<PlayableTrack, kVoi
     chosen.numbers[byUse[i].second] = static_cast<unsigned>(i);
   }
   return chosen;
+}
+
+// The track with each chosen instrument in the place of the commands it
+// stands for; the loop target moved with the bytes before it.
+std::vector<std::uint8_t> withInstruments(const std::vector<std::uint8_t>& track,
+                                          const std::vector<InstrumentUse>& uses,
+                                          const Instruments& instruments,
+                                          std::optional<std::size_t>& loopOffset) {
+  std::vector<std::uint8_t> out;
+  out.reserve(track.size());
+  std::size_t copied = 0;
+  const std::optional<std::size_t> loopTarget = loopOffset;
+  for (const InstrumentUse& use : uses) {
+    const auto found = instruments.numbers.find(use.instrument);
+    if (found == instruments.numbers.end()) continue;
+    out.insert(out.end(), track.begin() + std::ptrdiff_t(copied),
+               track.begin() + std::ptrdiff_t(use.start));
+    out.push_back(static_cast<std::uint8_t>(bc::kInstrument + found->second));
+    copied = use.end;
+    if (loopTarget && use.end <= *loopTarget) *loopOffset -= use.end - use.start - 1;
+  }
+  out.insert(out.end(), track.begin() + std::ptrdiff_t(copied), track.end());
+  return out;
 }
 
 // Leaves room for the bank command, and the last slot's piece below the
@@ -834,7 +850,19 @@ BankedSongData encode(const Song& song, std::uint16_t base,
   std::array<std::int16_t, 0x800> pitchIndex;
   pitchIndex.fill(-1);
   for (const auto& [pitch, index] : pitches) pitchIndex[pitch & 0x7FF] = index;
-  const Instruments instruments = instrumentsOf(song, tracks, pitchIndex, samples);
+  // Each track with its sounds set by their own commands, where an
+  // instrument could stand for two or more of them noted; then the
+  // instruments that save the most take their places.
+  std::array<std::vector<std::uint8_t>, kVoiceCount> plainBytes;
+  std::array<std::optional<std::size_t>, kVoiceCount> plainLoops;
+  std::array<std::vector<InstrumentUse>, kVoiceCount> uses;
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    if (tracks[v].events.empty()) continue;
+    const TrackContext context{static_cast<Voice>(v),    song,   pitchIndex, samples,
+                               loopDenominator(song, v), uses[v]};
+    plainLoops[v] = TrackEncoder(context, plainBytes[v]).encode(tracks[v]);
+  }
+  const Instruments instruments = instrumentsOf(uses);
 
   BankedSongData encoded;
   std::vector<std::uint8_t>& data = encoded.data;
@@ -961,10 +989,9 @@ BankedSongData encode(const Song& song, std::uint16_t base,
     if (track.events.empty()) continue;
     const std::size_t slot = 4 * v;
     const bool loops = song.tracks[v].loop.has_value();
-    const TrackContext context{static_cast<Voice>(v),    song,       pitchIndex, samples,
-                               loopDenominator(song, v), instruments};
-    std::vector<std::uint8_t> bytes;
-    std::optional<std::size_t> loopOffset = TrackEncoder(context, bytes).encode(track);
+    std::optional<std::size_t> loopOffset = plainLoops[v];
+    std::vector<std::uint8_t> bytes =
+        withInstruments(plainBytes[v], uses[v], instruments, loopOffset);
     if (repeats == Repeats::AsLoops) {
       if (loopOffset && loopTiming(*song.tracks[v].loop).step == 0) {
         withRepeatedPassOnce(bytes, *loopOffset);
