@@ -33,9 +33,10 @@ struct Commands {
   std::vector<Index> trackFirst;  // each track's first command, and the end
   std::vector<Index> track, offset, size;
   std::vector<std::uint64_t> keys;
-  std::vector<Index> bytesBefore;  // in the whole sequence, and its end
-  std::vector<Index> loopStart;    // at a loop: its run's first command
-  std::vector<Index> loopTargets;  // each track's, kNone: none
+  std::vector<Index> bytesBefore;   // in the whole sequence, and its end
+  std::vector<Index> eventsBefore;  // likewise: notes and rests
+  std::vector<Index> loopStart;     // at a loop: its run's first command
+  std::vector<Index> loopTargets;   // each track's, kNone: none
   // A call from each command ends no later than this: at its track's end,
   // at the loop target that follows it and, inside a loop's run, at the
   // loop itself.
@@ -46,6 +47,7 @@ struct Commands {
 Commands commandsOf(const std::vector<LoopedTrack>& tracks) {
   Commands c;
   c.bytesBefore.push_back(0);
+  c.eventsBefore.push_back(0);
   for (Index t = 0; t < tracks.size(); ++t) {
     const std::vector<std::uint8_t>& bytes = tracks[t].bytes;
     const Index first = c.keys.size();
@@ -78,6 +80,7 @@ Commands commandsOf(const std::vector<LoopedTrack>& tracks) {
       c.keys.push_back(key);
       c.loopStart.push_back(start);
       c.bytesBefore.push_back(c.bytesBefore.back() + size);
+      c.eventsBefore.push_back(c.eventsBefore.back() + (isEvent(op) ? 1 : 0));
     }
   }
   const Index count = c.keys.size();
@@ -375,6 +378,10 @@ class CallSearch {
     }
     for (const Index length : lengths) {
       if (length == 0) break;
+      // A body of settings alone would cost its call and return on the
+      // frame of the note after it, the busiest, to save a few bytes.
+      const Index at = places_.front().first;
+      if (c_.eventsBefore[at + length] == c_.eventsBefore[at]) continue;
       Index uses = 0, end = 0, first = kNone;
       for (const auto& [place, callableLength] : places_) {
         if (callableLength >= length && (uses == 0 || end <= place)) {

@@ -136,7 +136,7 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
   for (std::size_t i = 0; i < count; ++i) {
     timingRunBefore[i + 1] = setsTiming(track[commands.starts[i]]) ? timingRunBefore[i] + 1 : 0;
     const std::uint8_t op = track[commands.starts[i]];
-    eventsBefore[i + 1] = eventsBefore[i] + (op <= bc::kRest || op == bc::kNoteLiteral ? 1 : 0);
+    eventsBefore[i + 1] = eventsBefore[i] + (isEvent(op) ? 1 : 0);
   }
   // The next place after each where the same four commands follow, or
   // `count`: a run's second pass starts with the four that its first starts
