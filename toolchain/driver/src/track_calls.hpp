@@ -24,7 +24,7 @@ struct CalledTracks {
 
 // The tracks laid out from `address` on, each run of commands that occurs
 // in several places that do not follow each other (in one track or in
-// several) kept once as a body ending in `$BE`, which each place calls
+// several) and holds a note or a rest kept once as a body ending in `$BE`, which each place calls
 // with `$BD lo hi`, wherever that is smaller. The driver then reads the
 // same commands in the same order as in `tracks`. A body holds no call; it
 // may hold a whole loop, and the loop target only at its first command (the
