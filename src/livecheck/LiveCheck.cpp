@@ -44,7 +44,7 @@ void LiveCheck::checkNow() {
 }
 
 void LiveCheck::startCheck() {
-  Request request{generation_, document_->toPlainText().toUtf8(), place_()};
+  Request request{generation_, document_->toPlainText().toStdString(), place_()};
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(request);
@@ -63,7 +63,7 @@ void LiveCheck::work() {
       waiting_.reset();
     }
     auto checked = std::make_shared<const CheckedSong>(
-        checkSong(request.text, request.place.sourcePath, request.place.sampleFolder));
+        checkSong(std::move(request.text), request.place.sourcePath, request.place.sampleFolder));
     const std::uint64_t generation = request.generation;
     // Queued to this object, the result is dropped with it when it goes first.
     QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "livecheck/SongCheck.hpp"
@@ -49,7 +50,7 @@ class LiveCheck : public QObject {
  private:
   struct Request {
     std::uint64_t generation = 0;
-    QByteArray text;
+    std::string text;  // UTF-8
     Place place;
   };
 

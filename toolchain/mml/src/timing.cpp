@@ -115,7 +115,9 @@ class ChannelTimer {
 
   // About how many notes and rests the channel plays, repeats counted in
   // (a '|' may make it fewer): enough room saves growing a long song's
-  // events many times over.
+  // events many times over. A channel past the limit stops at its first
+  // event too many, which is given room too, so that its events are not
+  // grown to twice the limit for it.
   static std::size_t expectedEvents(const std::vector<Command>& commands) {
     std::vector<std::size_t> counts{0};
     for (const Command& command : commands) {
@@ -130,14 +132,14 @@ class ChannelTimer {
         case CommandKind::RepeatClose: {
           const std::size_t body = counts.back() * static_cast<std::size_t>(command.value);
           counts.pop_back();
-          counts.back() = std::min(kMaxEventsPerChannel, counts.back() + body);
+          counts.back() = std::min(kMaxEventsPerChannel + 1, counts.back() + body);
           break;
         }
         default:
           break;
       }
     }
-    return std::min(kMaxEventsPerChannel, counts.front());
+    return std::min(kMaxEventsPerChannel + 1, counts.front());
   }
 
   bool meaningful(CommandKind kind) const {
