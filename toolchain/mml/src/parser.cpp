@@ -780,7 +780,7 @@ class Parser {
     SourceMap& sources = lexer_.sources();
     int firstLine = 0;
     for (int line = phrase.location.line; line <= phrase.lastLine; ++line) {
-      const LineOrigin& origin = sources.origin(line);
+      const LineOrigin origin = sources.origin(line);
       const int number = sources.addLine({origin.file, origin.line, use, true});
       if (line == phrase.location.line) firstLine = number;
     }
