@@ -44,7 +44,7 @@ void LiveCheck::checkNow() {
 }
 
 void LiveCheck::startCheck() {
-  Request request{generation_, document_->toPlainText().toStdString(), place_()};
+  Request request{generation_, document_->toPlainText().toUtf8(), place_()};
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(request);

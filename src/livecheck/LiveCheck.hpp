@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "livecheck/SongCheck.hpp"
@@ -50,7 +49,7 @@ class LiveCheck : public QObject {
  private:
   struct Request {
     std::uint64_t generation = 0;
-    std::string text;  // UTF-8
+    QByteArray text;
     Place place;
   };
 
