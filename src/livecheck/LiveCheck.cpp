@@ -63,7 +63,7 @@ void LiveCheck::work() {
       waiting_.reset();
     }
     auto checked = std::make_shared<const CheckedSong>(
-        checkSong(request.text, request.place.sourcePath, request.place.sampleFolder));
+        checkSong(std::move(request.text), request.place.sourcePath, request.place.sampleFolder));
     const std::uint64_t generation = request.generation;
     // Queued to this object, the result is dropped with it when it goes first.
     QMetaObject::invokeMethod(

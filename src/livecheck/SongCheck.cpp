@@ -40,16 +40,16 @@ int CheckedSong::warningCount() const {
   return static_cast<int>(diagnostics.size()) - errorCount();
 }
 
-CheckedSong checkSong(const QByteArray& text, const QString& sourcePath,
-                      const QString& sampleFolder) {
+CheckedSong checkSong(QByteArray text, const QString& sourcePath, const QString& sampleFolder) {
   const std::filesystem::path source(QFile::encodeName(sourcePath).toStdString());
   mml::CompileOptions options = playback::SongMap::compileOptions(source, sampleFolder);
   // The check shows the messages, the song's shape and the map of its notes:
   // no NSF, whose making would take most of a long song's compile.
   options.checkOnly = true;
-  const mml::CompileResult result =
-      mml::compileSource(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                         source.string(), options);
+  // Copied here, on the check's thread; the compile then holds the one copy.
+  std::string bytes = text.toStdString();
+  text = QByteArray();
+  const mml::CompileResult result = mml::compileSource(std::move(bytes), source.string(), options);
   CheckedSong checked;
   checked.diagnostics = result.diagnostics;
   if (!result.hasErrors) {

@@ -44,9 +44,9 @@ struct CheckedSong {
 
 // Compiles text (UTF-8, or Shift JIS as the compiler reads it) as the
 // source file at sourcePath would compile, its samples looked for beside it
-// and then in sampleFolder. Touches no file but the samples it reads; may
-// run on any thread.
-CheckedSong checkSong(const QByteArray& text, const QString& sourcePath,
-                      const QString& sampleFolder);
+// and then in sampleFolder; the text is let go once the compile has its
+// own copy, so that a long song is not held twice. Touches no file but the
+// samples it reads; may run on any thread.
+CheckedSong checkSong(QByteArray text, const QString& sourcePath, const QString& sampleFolder);
 
 }  // namespace tambrel::livecheck

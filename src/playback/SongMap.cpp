@@ -20,9 +20,7 @@ std::optional<SongMap> SongMap::ofSourceFile(const QString& sourcePath, const QS
   mml::CompileOptions options = compileOptions(source, sampleFolder);
   options.checkOnly = true;  // the map, not the NSF
   const auto compiled = [&] {
-    return mml::compileSource(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-        source.string(), options);
+    return mml::compileSource(bytes.toStdString(), source.string(), options);
   };
   mml::CompileResult result = compiled();
   if (result.hasErrors) return std::nullopt;

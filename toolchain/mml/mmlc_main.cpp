@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path& source = *arguments.source;
   std::string readError;
-  const std::optional<std::string> bytes = readFile(source, readError);
+  std::optional<std::string> bytes = readFile(source, readError);
   if (!bytes) {
     print(stderr, "mmlc: " + source.string() + ": " + readError + "\n");
     return kExitUsage;
@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   options.mappedSong = arguments.song.value_or(0);
   options.checkOnly = arguments.checkOnly;
   const tambrel::mml::CompileResult result =
-      tambrel::mml::compileSource(*bytes, source.string(), options);
+      tambrel::mml::compileSource(std::move(*bytes), source.string(), options);
   print(stderr, result.formattedDiagnostics());
   if (result.hasErrors) return kExitSongErrors;
   if (arguments.checkOnly) return kExitSuccess;

@@ -40,7 +40,7 @@ void requireDiagnostic(const tambrel::mml::Diagnostic& diagnostic,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const tambrel::mml::CompileOptions options = songOptions();
-  const std::string_view source(reinterpret_cast<const char*>(data), size);
+  const std::string source(reinterpret_cast<const char*>(data), size);
   const tambrel::mml::CompileResult result =
       tambrel::mml::compileSource(source, "fuzz.mml", options);
   require(result.diagnostics.size() <= 50);

@@ -47,17 +47,18 @@ std::size_t songAtLine(std::span<const Location> songStarts, int line) {
   return song;
 }
 
-CompileResult compileSource(std::string_view bytes, const std::string& fileName,
+CompileResult compileSource(std::string bytes, const std::string& fileName,
                             const CompileOptions& options) {
   CompileResult result;
   Diagnostics diagnostics(fileName);
-  result.sources.addFile(decodeSource(bytes, fileName, diagnostics));
+  result.sources.addFile(decodeSource(std::move(bytes), fileName, diagnostics));
   Lexer lexer(result.sources, options.sourceDirectory, {options.includeDirectories}, diagnostics);
   std::vector<SongModel> models = parse(lexer, diagnostics);
   // The last song's model knows every sample; every song holds them all, as
   // an album's songs share the banks they are stored in.
   const std::map<int, driver::Sample> samples = loadSamples(models.back(), options, diagnostics);
   std::vector<driver::Song> songs;
+  std::size_t songsLetGo = 0;  // those before it are empty, unless mapped
   result.mappedSong = options.mappedSong < models.size() ? options.mappedSong : 0;
   for (SongModel& model : models) {
     TimedSong timed = timeSong(model, diagnostics);
@@ -79,6 +80,14 @@ CompileResult compileSource(std::string_view bytes, const std::string& fileName,
     if (songs.size() == result.mappedSong) result.timed = std::move(timed);
     result.tracks.push_back({name, driver::playLength(song)});
     songs.push_back(std::move(song));
+    model = SongModel();
+    // With an error no NSF is built: of a long album with mistakes only the
+    // mapped song is still wanted, and the rest would be held to the end.
+    if (diagnostics.hasErrors()) {
+      for (; songsLetGo < songs.size(); ++songsLetGo) {
+        if (songsLetGo != result.mappedSong) songs[songsLetGo] = driver::Song();
+      }
+    }
   }
   // Whether the data fits is the one message that building the NSF gives.
   if (!diagnostics.hasErrors() && !(options.checkOnly && driver::surelyFits(songs))) {

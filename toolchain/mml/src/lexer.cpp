@@ -238,7 +238,7 @@ class Lexer::Scanner {
       if (identity == found.identity) return index;
     }
     Diagnostics decoding(found.path.string());
-    SourceText text = decodeSource(found.bytes, found.path.string(), decoding);
+    SourceText text = decodeSource(std::move(found.bytes), found.path.string(), decoding);
     if (decoding.hasErrors()) {
       diagnostics_.error(
           at, "included file '" + found.path.string() + "' is neither utf-8 nor shift jis text");

@@ -226,7 +226,9 @@ class Parser {
     peek();
     return exhausted_;
   }
-  bool peekSymbol(std::string_view text) {
+  // Asked at nearly every token: kept inline, where the compiler would
+  // otherwise call it once the parser grows.
+  [[gnu::always_inline]] bool peekSymbol(std::string_view text) {
     const Token& token = peek();
     if (token.kind != TokenKind::Symbol || token.text.size() != text.size()) return false;
     // Nearly every mark asked for is one character: no call to compare it.
@@ -780,7 +782,7 @@ class Parser {
     SourceMap& sources = lexer_.sources();
     int firstLine = 0;
     for (int line = phrase.location.line; line <= phrase.lastLine; ++line) {
-      const LineOrigin& origin = sources.origin(line);
+      const LineOrigin origin = sources.origin(line);
       const int number = sources.addLine({origin.file, origin.line, use, true});
       if (line == phrase.location.line) firstLine = number;
     }
@@ -1113,7 +1115,7 @@ class Parser {
   // Pairs the brackets of a channel's repeats and checks its loop point.
   // Commands that cannot be paired are dropped once reported.
   void checkStructure(Channel channel) {
-    std::vector<Command>& commands = model_.score(channel).commands;
+    CommandList& commands = model_.score(channel).commands;
     struct Open {
       std::size_t index;
       std::optional<std::size_t> breakIndex;
@@ -1121,8 +1123,7 @@ class Parser {
     std::vector<Open> open;
     std::vector<std::size_t> dropped;  // nearly always none
     std::optional<std::size_t> loopPoint;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      Command& command = commands[i];
+    commands.forEach([&](std::size_t i, const Command& command) {
       switch (command.kind) {
         case CommandKind::RepeatOpen:
           if (open.size() == kMaxRepeatDepth) {
@@ -1166,7 +1167,7 @@ class Parser {
         default:
           break;
       }
-    }
+    });
     for (const Open& unclosed : open) {
       error(commands[unclosed.index].location, "'[' is not closed");
       dropped.push_back(unclosed.index);
@@ -1183,16 +1184,16 @@ class Parser {
         }
         commands[kept++] = commands[i];
       }
-      commands.resize(kept);
+      commands.truncate(kept);
     }
     pairRepeats(commands);
   }
 
-  static void pairRepeats(std::vector<Command>& commands) {
+  static void pairRepeats(CommandList& commands) {
     std::vector<std::size_t> open;
     std::vector<std::optional<std::size_t>> breaks;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      switch (commands[i].kind) {
+    commands.forEach([&](std::size_t i, const Command& command) {
+      switch (command.kind) {
         case CommandKind::RepeatOpen:
           open.push_back(i);
           breaks.emplace_back();
@@ -1210,13 +1211,13 @@ class Parser {
         default:
           break;
       }
-    }
+    });
   }
 
   // One pass over every channel's commands for all the kinds of definition.
   void checkEnvelopeReferences() {
     for (Channel channel : kAllChannels) {
-      for (const Command& command : model_.score(channel).commands) {
+      model_.score(channel).commands.forEach([&](std::size_t, const Command& command) {
         switch (command.kind) {
           case CommandKind::Envelope:
             checkReference(command, channel, model_.envelopes);
@@ -1239,7 +1240,7 @@ class Parser {
           default:
             break;
         }
-      }
+      });
     }
   }
 

@@ -26,12 +26,12 @@ void SourceText::setText(std::string text) {
   }
 }
 
-SourceText decodeSource(std::string_view bytes, std::string fileName, Diagnostics& diagnostics) {
+SourceText decodeSource(std::string bytes, std::string fileName, Diagnostics& diagnostics) {
   SourceText source(std::move(fileName));
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  if (bytes.starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
   if (isValidUtf8(bytes)) {
-    source.setText(std::string(bytes));
+    source.setText(std::move(bytes));
   } else if (std::optional<std::string> converted = shiftJisToUtf8(bytes)) {
     source.setText(std::move(*converted));
   } else {

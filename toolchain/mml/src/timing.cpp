@@ -60,7 +60,7 @@ class ChannelTimer {
   }
 
   TimedChannel run() {
-    const std::vector<Command>& commands = model_.score(channel_).commands;
+    const CommandList& commands = model_.score(channel_).commands;
     result_.events.reserve(expectedEvents(commands));
     std::vector<RepeatPass> repeats;
     std::size_t steps = 0;
@@ -115,10 +115,12 @@ class ChannelTimer {
 
   // About how many notes and rests the channel plays, repeats counted in
   // (a '|' may make it fewer): enough room saves growing a long song's
-  // events many times over.
-  static std::size_t expectedEvents(const std::vector<Command>& commands) {
+  // events many times over. A channel past the limit stops at its first
+  // event too many, which is given room too, so that its events are not
+  // grown to twice the limit for it.
+  static std::size_t expectedEvents(const CommandList& commands) {
     std::vector<std::size_t> counts{0};
-    for (const Command& command : commands) {
+    commands.forEach([&counts](std::size_t, const Command& command) {
       switch (command.kind) {
         case CommandKind::Note:
         case CommandKind::Rest:
@@ -130,14 +132,14 @@ class ChannelTimer {
         case CommandKind::RepeatClose: {
           const std::size_t body = counts.back() * static_cast<std::size_t>(command.value);
           counts.pop_back();
-          counts.back() = std::min(kMaxEventsPerChannel, counts.back() + body);
+          counts.back() = std::min(kMaxEventsPerChannel + 1, counts.back() + body);
           break;
         }
         default:
           break;
       }
-    }
-    return std::min(kMaxEventsPerChannel, counts.front());
+    });
+    return std::min(kMaxEventsPerChannel + 1, counts.front());
   }
 
   bool meaningful(CommandKind kind) const {
@@ -491,7 +493,7 @@ TimedSong timeSong(SongModel& model, Diagnostics& diagnostics) {
   TimedSong song;
   for (Channel channel : kAllChannels) {
     song[static_cast<std::size_t>(channel)] = ChannelTimer(model, channel, diagnostics).run();
-    model.score(channel).commands = std::vector<Command>();
+    model.score(channel).commands = CommandList();
   }
   warnOfUnequalLengths(song, diagnostics);
   return song;

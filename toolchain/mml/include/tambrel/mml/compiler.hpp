@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tambrel/driver/nsfe.hpp"
@@ -64,8 +63,9 @@ struct CompileResult {
 // first above the first `#SONG`, and in a file without songs.
 std::size_t songAtLine(std::span<const Location> songStarts, int line);
 
-// The whole way from the text of a source file to an NSF image.
-CompileResult compileSource(std::string_view bytes, const std::string& fileName,
+// The whole way from the text of a source file to an NSF image. The bytes
+// are taken, as the result's first source holds them.
+CompileResult compileSource(std::string bytes, const std::string& fileName,
                             const CompileOptions& options);
 
 // "song.nsf: 4242 bytes, channels ABCD, 1:05", of a file of fileBytes bytes;

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tambrel/driver/song.hpp"
@@ -63,8 +66,73 @@ struct Command {
   std::uint32_t partner = 0;
 };
 
+// A channel's commands, in blocks that stay where they are as it grows: a
+// long channel is never copied into room twice its size, which would hold
+// it twice over at once.
+class CommandList {
+ public:
+  CommandList() = default;
+  CommandList(CommandList&& other) noexcept
+      : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)) {}
+  CommandList& operator=(CommandList&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+  CommandList(const CommandList& other) {
+    for (std::size_t index = 0; index < other.size(); ++index) push_back(other[index]);
+  }
+  CommandList& operator=(const CommandList& other) {
+    if (this != &other) *this = CommandList(other);
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  Command& operator[](std::size_t index) {
+    return blocks_[index >> kBlockShift].get()[index & kBlockMask];
+  }
+  const Command& operator[](std::size_t index) const {
+    return blocks_[index >> kBlockShift].get()[index & kBlockMask];
+  }
+  void push_back(const Command& command) {
+    if ((size_ >> kBlockShift) == blocks_.size()) {
+      blocks_.emplace_back(std::allocator<Command>().allocate(kBlockSize));
+    }
+    std::construct_at(&(*this)[size_], command);
+    ++size_;
+  }
+  // Keeps the first `size` commands, and the room of the others.
+  void truncate(std::size_t size) { size_ = std::min(size, size_); }
+  void clear() { size_ = 0; }
+
+  // Calls visit(index, command) for each in order, a block at a time.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    for (std::size_t first = 0; first < size_; first += kBlockSize) {
+      const Command* block = blocks_[first >> kBlockShift].get();
+      const std::size_t count = std::min(kBlockSize, size_ - first);
+      for (std::size_t offset = 0; offset < count; ++offset) visit(first + offset, block[offset]);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlockShift = 8;  // 256 commands, 8 KiB a block
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+  static constexpr std::size_t kBlockMask = kBlockSize - 1;
+  // Commands are trivially destroyed: a block is only given back.
+  static_assert(std::is_trivially_destructible_v<Command>);
+  struct FreeBlock {
+    void operator()(Command* block) const {
+      std::allocator<Command>().deallocate(block, kBlockSize);
+    }
+  };
+
+  std::vector<std::unique_ptr<Command, FreeBlock>> blocks_;
+  std::size_t size_ = 0;
+};
+
 struct ChannelScore {
-  std::vector<Command> commands;
+  CommandList commands;
 };
 
 struct EnvelopeDefinition {

@@ -40,8 +40,9 @@ class SourceMap {
 
   // Numbers the next line; returns its number.
   int addLine(const LineOrigin& origin);
-  int lineCount() const { return static_cast<int>(origins_.size()); }
-  const LineOrigin& origin(int line) const { return origins_[static_cast<std::size_t>(line) - 1]; }
+  int lineCount() const { return lineCount_; }
+  // Of a line from 1 to lineCount().
+  LineOrigin origin(int line) const;
 
   // A location of this numbering as the file, line and column it stands at.
   struct Place {
@@ -58,8 +59,17 @@ class SourceMap {
   Diagnostic resolved(Diagnostic diagnostic) const;
 
  private:
+  // Lines numbered one after another that follow one another in one file
+  // and were brought in together: nearly all of a long song's lines are in
+  // a few of them, where an origin for each line would take 20 bytes a line.
+  struct Run {
+    int firstLine = 0;  // in this numbering
+    LineOrigin origin;  // of its first line
+  };
+
   std::deque<SourceText> files_;
-  std::vector<LineOrigin> origins_;
+  std::vector<Run> runs_;  // by their first lines
+  int lineCount_ = 0;
 };
 
 }  // namespace tambrel::mml

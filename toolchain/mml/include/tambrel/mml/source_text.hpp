@@ -42,7 +42,8 @@ class SourceText {
 };
 
 // Reads the bytes as UTF-8, or, when they are not valid UTF-8 but are valid
-// Shift JIS, as Shift JIS. Text that is neither is an error.
-SourceText decodeSource(std::string_view bytes, std::string fileName, Diagnostics& diagnostics);
+// Shift JIS, as Shift JIS. Text that is neither is an error. UTF-8 bytes
+// become the text as they are, so that a long song is not held twice.
+SourceText decodeSource(std::string bytes, std::string fileName, Diagnostics& diagnostics);
 
 }  // namespace tambrel::mml
