@@ -177,6 +177,21 @@ TEST_P(MmlcHostileTest, AnswersWithTheMessageOfTheRealProblem) {
 INSTANTIATE_TEST_SUITE_P(Hostile, MmlcHostileTest, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// More notes than a channel holds events, slurred each to its own pitch so
+// that they make half as many: the song plays to its end, as long as the
+// same notes written whole.
+TEST_F(MmlcTest, SlurredNotesPastTheLimitOfEventsPlayToTheEnd) {
+  writeFile(folder_ / "slurred.mml", "A t150 l16 o4 " + repeated("c&c ", 20000) + "d4\n");
+  writeFile(folder_ / "whole.mml", "A t150 l16 o4 " + repeated("c8 ", 20000) + "d4\n");
+  const CommandOutput slurred = mmlc("slurred.mml");
+  const CommandOutput whole = mmlc("whole.mml");
+  ASSERT_EQ(slurred.status, 0) << slurred.err;
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const auto length = [](const std::string& summary) { return summary.substr(summary.rfind(' ')); };
+  EXPECT_EQ(length(slurred.out), length(whole.out)) << slurred.out;
+  EXPECT_EQ(length(whole.out), " 66:40\n");
+}
+
 constexpr const char* kLoopingSong =
     "A t150 l8 o4 [c d]2 r e4^8 & f4 L g4 a\n"
     "B t140 o3 q6 c4 r8 L e4. g8\n";

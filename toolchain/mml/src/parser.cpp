@@ -425,7 +425,9 @@ class Parser {
   // Past kMaxEventsPerChannel notes and rests outside repeats, each played
   // once, the channel cannot fit in an NSF, which its timing reports; the
   // commands after that are not kept, so that memory stays in proportion to
-  // what can be played. What is kept stands outside repeats, so it pairs.
+  // what can be played. What is kept stands outside repeats, so it pairs. A
+  // note that a slur leads to is not counted: slurred to its own pitch it
+  // makes no event, and a channel of such notes must keep every one.
   bool keepsRoom(Channel channel, const Command& command) {
     ChannelFill& fill = fill_[static_cast<std::size_t>(channel)];
     if (fill.eventsOutsideRepeats > kMaxEventsPerChannel) return false;
@@ -436,9 +438,15 @@ class Parser {
       case CommandKind::RepeatClose:
         if (fill.repeatDepth > 0) --fill.repeatDepth;
         break;
+      case CommandKind::Slur:
+        fill.slurred = true;
+        break;
       case CommandKind::Note:
       case CommandKind::Rest:
-        if (fill.repeatDepth == 0) ++fill.eventsOutsideRepeats;
+        if (fill.repeatDepth == 0 && !(fill.slurred && command.kind == CommandKind::Note)) {
+          ++fill.eventsOutsideRepeats;
+        }
+        fill.slurred = false;
         break;
       default:
         break;
@@ -1272,6 +1280,7 @@ class Parser {
   struct ChannelFill {
     std::size_t repeatDepth = 0;
     std::size_t eventsOutsideRepeats = 0;
+    bool slurred = false;  // a slur since the last note or rest
   };
   std::array<ChannelFill, kChannelCount> fill_{};
 };
