@@ -159,10 +159,6 @@ int main(int argc, char** argv) {
         "cycles (frame %td), %s; targets: average <= 900, peak <= 2000\n",
         perCall.size(), average, static_cast<unsigned long long>(peak), peakFrame,
         wrapPeak(perCall, loopWraps(benchmark, perCall.size())).c_str());
-    if (std::getenv("TAMBREL_BENCH_FRAMES")) {
-      for (std::size_t i = 0; i < perCall.size(); ++i)
-        std::printf("%zu %llu\n", i, (unsigned long long)perCall[i]);
-    }
     if (each) {
       for (std::size_t i = 0; i < perCall.size(); ++i) {
         std::printf("frame %zu: %llu cycles\n", i + 1, static_cast<unsigned long long>(perCall[i]));
