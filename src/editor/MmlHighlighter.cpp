@@ -108,8 +108,8 @@ int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges* ra
   for (const mmltext::StyledSpan& span : line.spans) {
     const auto style = static_cast<std::size_t>(span.style);
     if (span.style == MmlStyle::Plain || span.length == 0) continue;
-    const auto start = static_cast<int>(span.start);
-    const auto length = static_cast<int>(span.length);
+    auto start = static_cast<int>(span.start);
+    auto length = static_cast<int>(span.length);
     if (!ranges->isEmpty()) {
       QTextLayout::FormatRange& previous = ranges->back();
       // Blanks after a span coloured and nothing else take its colour, which
@@ -124,6 +124,13 @@ int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges* ra
         previous.length += length;
         continue;
       }
+    }
+    // Likewise the blanks before such a span, after a bold one (a channel
+    // line's letters) or at the line's start, so they are not shaped apart.
+    const int gap = ranges->isEmpty() ? 0 : ranges->back().start + ranges->back().length;
+    if (onlyColoured(span.style) && onlyBlanks(QStringView(text).sliced(gap, start - gap))) {
+      length += start - gap;
+      start = gap;
     }
     ranges->append({start, length, formats_[style]});
     lastStyle = style;
