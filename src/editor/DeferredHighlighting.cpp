@@ -80,8 +80,11 @@ void DeferredHighlighting::contentsChanged(int from, int removed, int added) {
   // when shown, whichever way they are formatted.
   const QTextBlock atOnceLast = document->findBlock(atOnceEnd);
   const QTextBlock first = document->findBlock(from);
-  const bool carriesOn =
-      formatQuietly(first, atOnceLast, first.blockNumber(), atOnceLast.blockNumber());
+  // In slices, a screen's height of those lines takes its formats now and
+  // the others their states alone, their formats as they come into view.
+  const int formattedNow = rest_ == Rest::InIdleSlices ? first.blockNumber() + linesFittingIn(view_)
+                                                       : atOnceLast.blockNumber();
+  const bool carriesOn = formatQuietly(first, atOnceLast, first.blockNumber(), formattedNow);
   int changeEnd = std::min(from + added, document->characterCount() - 1);
   // A comment opened at the end of what was formatted goes on in the slices,
   // past the change if need be.

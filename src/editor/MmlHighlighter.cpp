@@ -49,6 +49,13 @@ Look lookOf(MmlStyle style) {
   return {nullptr, nullptr};
 }
 
+// The ordinary context is kept as -1, the state of a line not yet
+// highlighted, so that highlighting stops where a change's effect ends rather
+// than going on through every new line.
+int stateOf(const mmltext::LineContext& next) {
+  return next == mmltext::LineContext{} ? -1 : next.toState();
+}
+
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
 
 // Whether a style sets the colour alone: a blank in it looks as a plain one,
@@ -92,20 +99,17 @@ QTextCharFormat MmlHighlighter::formatFor(MmlStyle style, const QPalette& palett
 }
 
 int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges* ranges) {
-  const mmltext::ClassifiedLine line =
-      mmltext::classifyMmlLine(text, mmltext::LineContext::fromState(previousState));
-  // The ordinary context is kept as -1, the state of a line not yet
-  // highlighted, so that highlighting stops where a change's effect ends
-  // rather than going on through every new line.
-  const int state = line.next == mmltext::LineContext{} ? -1 : line.next.toState();
-  if (ranges == nullptr) return state;
+  const mmltext::LineContext context = mmltext::LineContext::fromState(previousState);
+  if (ranges == nullptr) return stateOf(mmltext::nextMmlLineContext(text, context));
+  const mmltext::ClassifiedLine line = mmltext::classifyMmlLine(text, context);
+  const int state = stateOf(line.next);
   ranges->reserve(static_cast<qsizetype>(line.spans.size()));
   std::size_t lastStyle = 0;
   for (const mmltext::StyledSpan& span : line.spans) {
     const auto style = static_cast<std::size_t>(span.style);
     if (span.style == MmlStyle::Plain || span.length == 0) continue;
-    const auto start = static_cast<int>(span.start);
-    const auto length = static_cast<int>(span.length);
+    auto start = static_cast<int>(span.start);
+    auto length = static_cast<int>(span.length);
     if (!ranges->isEmpty()) {
       QTextLayout::FormatRange& previous = ranges->back();
       // Blanks after a span coloured and nothing else take its colour, which
@@ -120,6 +124,13 @@ int MmlHighlighter::styleLine(const QString& text, int previousState, Ranges* ra
         previous.length += length;
         continue;
       }
+    }
+    // Likewise the blanks before such a span, after a bold one (a channel
+    // line's letters) or at the line's start, so they are not shaped apart.
+    const int gap = ranges->isEmpty() ? 0 : ranges->back().start + ranges->back().length;
+    if (onlyColoured(span.style) && onlyBlanks(QStringView(text).sliced(gap, start - gap))) {
+      length += start - gap;
+      start = gap;
     }
     ranges->append({start, length, formats_[style]});
     lastStyle = style;

@@ -8,11 +8,14 @@
 
 namespace tambrel::editor {
 
+int linesFittingIn(const QPlainTextEdit* view) {
+  const int lineHeight = QFontMetrics(view->document()->defaultFont()).lineSpacing();
+  return view->viewport()->height() / std::max(1, lineHeight) + 1;
+}
+
 ShownLines shownLinesOf(const QPlainTextEdit* view) {
   const int first = view->cursorForPosition(QPoint(0, 0)).blockNumber();
-  // At most this many lines fit on screen.
-  const int lineHeight = QFontMetrics(view->document()->defaultFont()).lineSpacing();
-  return {first, first + view->viewport()->height() / std::max(1, lineHeight) + 1};
+  return {first, first + linesFittingIn(view)};
 }
 
 LinesComingIntoView::LinesComingIntoView(QPlainTextEdit* view, QObject* owner,

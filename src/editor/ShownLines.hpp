@@ -15,6 +15,9 @@ struct ShownLines {
   bool contains(int line) const { return line >= first && line <= last; }
 };
 
+// At most this many lines of the view fit on its screen.
+int linesFittingIn(const QPlainTextEdit* view);
+
 // Found without laying out the lines below the first, which would shape
 // them before whatever is to change their look when they are shown.
 ShownLines shownLinesOf(const QPlainTextEdit* view);

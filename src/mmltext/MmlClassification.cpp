@@ -55,17 +55,22 @@ MmlStyle argumentStyleAfter(MmlStyle command) {
   }
 }
 
+// Whether a reading keeps the spans it finds, or gives the next line's
+// context alone, for lines that need their state and no formats.
+enum class Spans : bool { Kept, Skipped };
+
 // Reads one line from left to right, keeping the spans it has found.
 class LineReader {
  public:
-  LineReader(QStringView line, LineContext context)
-      : vocabulary_(MmlVocabulary::instance()), line_(line), context_(context) {
+  LineReader(QStringView line, LineContext context, Spans spans)
+      : vocabulary_(MmlVocabulary::instance()), line_(line), context_(context), spans_(spans) {
     // Enough for a line of short commands between blanks, so that the spans
     // of a typical line take one allocation.
-    spans_.reserve(static_cast<std::size_t>(line.size() / 2 + 1));
+    if (spans_ == Spans::Kept) found_.reserve(static_cast<std::size_t>(line.size() / 2 + 1));
   }
 
-  ClassifiedLine read() {
+  // Answers the context of the line after this one.
+  LineContext read() {
     if (context_.inComment) finishBlockComment();
     if (!context_.inComment) {
       switch (context_.body) {
@@ -85,8 +90,10 @@ class LineReader {
     }
     // A channel line ends with its line, unless a comment carries it over.
     if (!context_.inComment && context_.body == Body::Channel) context_.body = Body::LineStart;
-    return {std::move(spans_), context_};
+    return context_;
   }
+
+  std::vector<StyledSpan> takeSpans() { return std::move(found_); }
 
  private:
   QChar at(qsizetype index) const { return index < line_.size() ? line_[index] : QChar(); }
@@ -94,7 +101,7 @@ class LineReader {
   bool atEnd() const { return pos_ >= line_.size(); }
 
   void mark(qsizetype start, qsizetype end, MmlStyle style) {
-    if (end > start) spans_.push_back({start, end - start, style});
+    if (spans_ == Spans::Kept && end > start) found_.push_back({start, end - start, style});
   }
 
   qsizetype skipDigits(qsizetype from) const {
@@ -400,7 +407,8 @@ class LineReader {
   QStringView line_;
   LineContext context_;
   qsizetype pos_ = 0;
-  std::vector<StyledSpan> spans_;
+  Spans spans_;
+  std::vector<StyledSpan> found_;
 };
 
 }  // namespace
@@ -414,7 +422,13 @@ LineContext LineContext::fromState(int state) {
 }
 
 ClassifiedLine classifyMmlLine(QStringView line, LineContext context) {
-  return LineReader(line, context).read();
+  LineReader reader(line, context, Spans::Kept);
+  const LineContext next = reader.read();
+  return {reader.takeSpans(), next};
+}
+
+LineContext nextMmlLineContext(QStringView line, LineContext context) {
+  return LineReader(line, context, Spans::Skipped).read();
 }
 
 }  // namespace tambrel::mmltext

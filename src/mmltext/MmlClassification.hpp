@@ -53,4 +53,8 @@ struct ClassifiedLine {
 // Splits one line (without its line break) into styled spans.
 ClassifiedLine classifyMmlLine(QStringView line, LineContext context);
 
+// The context of the line after this one, as classifyMmlLine gives it, read
+// the same way but building no spans: for lines that need their state only.
+LineContext nextMmlLineContext(QStringView line, LineContext context);
+
 }  // namespace tambrel::mmltext

@@ -107,6 +107,9 @@ class DeferredHighlightingTest : public QObject {
     loadInSlices(editor);
     QTextDocument* document = editor.document();
     const QColor comment = commentColour(editor);
+    // Read with the load but below its first screen: highlighted when shown.
+    QVERIFY(!formatted(document->findBlockByNumber(300)));
+    QVERIFY(formatted(show(editor, 300)));
     // Far below what the slices have reached: highlighted when they get there.
     const QTextBlock inTheBridge = show(editor, 2005);
     QTRY_COMPARE(foregroundOf(inTheBridge), comment);

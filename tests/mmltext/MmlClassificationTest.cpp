@@ -1,6 +1,9 @@
 // How the editor reads MML: each row is a snippet and, character for
 // character, the style it must show in; and every word in the compiler's
-// tables of the dialect shows in the style its kind implies.
+// tables of the dialect shows in the style its kind implies; and reading a
+// line for its context alone ends as the full reading does on every song.
+#include <QDirIterator>
+#include <QFile>
 #include <QTest>
 #include <string>
 
@@ -13,6 +16,7 @@
 using tambrel::mmltext::classifyMmlLine;
 using tambrel::mmltext::LineContext;
 using tambrel::mmltext::MmlStyle;
+using tambrel::mmltext::nextMmlLineContext;
 namespace mml = tambrel::mml;
 
 namespace {
@@ -313,6 +317,32 @@ class MmlClassificationTest : public QObject {
       if (starts.contains(QLatin1Char(c))) continue;
       const QString line = QStringLiteral("A ") + QLatin1Char(c);
       QCOMPARE(spanCodes(line), QStringLiteral("H"));
+    }
+  }
+
+  // Lines off screen are read for the next line's context alone; that
+  // reading must leave every line after them as the full one does, from
+  // whatever context a line starts in.
+  void readingForTheContextAloneEndsAsTheFullReading() {
+    for (const char* folder : {TAMBREL_EXAMPLES, TAMBREL_GOLDEN_SONGS, TAMBREL_FUZZ_SONGS}) {
+      QDirIterator songs(QString::fromUtf8(folder), {QStringLiteral("*.mml")}, QDir::Files);
+      QVERIFY2(songs.hasNext(), folder);
+      while (songs.hasNext()) {
+        const QString path = songs.next();
+        QFile song(path);
+        QVERIFY2(song.open(QIODevice::ReadOnly), qPrintable(path));
+        const QStringList lines = QString::fromUtf8(song.readAll()).split(u'\n');
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+          for (int state = 0; state < 8; ++state) {
+            const LineContext context = LineContext::fromState(state);
+            QVERIFY2(
+                nextMmlLineContext(lines[index], context) ==
+                    classifyMmlLine(lines[index], context).next,
+                qPrintable(
+                    QStringLiteral("%1:%2 from state %3").arg(path).arg(index + 1).arg(state)));
+          }
+        }
+      }
     }
   }
 };
