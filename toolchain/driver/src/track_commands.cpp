@@ -89,6 +89,7 @@ bool setsTiming(std::uint8_t op) {
 // What the command at `at` sets, set in `timing`.
 void applyCommand(Timing& timing, const std::vector<std::uint8_t>& track, std::size_t at) {
   const std::uint8_t op = track[at];
+  if (!setsTiming(op)) return;
   if (op == bc::kLength8 || op == bc::kLength16) {
     timing.length = track[at + 1] | (op == bc::kLength16 ? track[at + 2] << 8 : 0);
   } else if (op == bc::kGate8 || op == bc::kGate16) {
@@ -96,7 +97,7 @@ void applyCommand(Timing& timing, const std::vector<std::uint8_t>& track, std::s
     timing.full = false;
   } else if (op == bc::kFullGate) {
     timing.full = true;
-  } else if (setsTiming(op)) {
+  } else {
     timing.length = op - bc::kShortLength;
   }
 }
@@ -183,9 +184,7 @@ void appendWithLoops(const std::vector<std::uint8_t>& track, std::size_t from, s
   };
   // `timing` is what is in force before command `at`.
   const auto moveTo = [&](std::size_t first, std::size_t end) {
-    for (std::size_t i = first; i < end; ++i) {
-      if (setsTiming(track[commands.starts[i]])) applyCommand(timing, track, commands.starts[i]);
-    }
+    for (std::size_t i = first; i < end; ++i) applyCommand(timing, track, commands.starts[i]);
   };
   for (std::size_t at = 0; at < count;) {
     // The best loop from here: a run of `body` commands, `prefix` of the
